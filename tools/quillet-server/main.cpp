@@ -41,18 +41,22 @@ int main(int argc, char** argv) {
   std::fprintf(stderr, "quillet-server: listening on %s\n", server.BaseUrl().c_str());
   // The HTTPS side: the probe page (and the community pages of that host).
   ProbeSiteConfig site = ProbeSiteConfigFromBuild();
+  site.port = options.httpsPort;
   site.page = [&server, marker = site.marker] {
     return CommunityHomeHtml(marker, server.Store().CountAccounts(),
                              static_cast<std::int64_t>(FeaturedPosts().size()));
   };
   site.routes = RegisterCommunityPages;
   ProbeSite probeSite(site);
-  if (!probeSite.Start(&error)) {
-    std::fprintf(stderr, "quillet-server: %s\n", error.c_str());
-    return 1;
+  if (options.httpsPort != kListenerOff) {
+    if (!probeSite.Start(&error)) {
+      std::fprintf(stderr, "quillet-server: %s\n", error.c_str());
+      server.Stop();
+      return 1;
+    }
+    std::fprintf(stderr, "quillet-server: community site and probe page on %s\n",
+                 probeSite.Url().c_str());
   }
-  std::fprintf(stderr, "quillet-server: community site and probe page on %s\n",
-               probeSite.Url().c_str());
 
   int signal = 0;
   sigwait(&stopSignals, &signal);

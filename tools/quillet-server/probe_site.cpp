@@ -6,9 +6,11 @@
 #include <openssl/x509v3.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <memory>
 
+#include "exclusive_port.h"
 #include "quillet/build_settings.h"
 
 namespace quillet::server {
@@ -108,11 +110,13 @@ bool ProbeSite::Start(std::string* error) {
     res.set_content(page(), "text/html; charset=utf-8");
   });
   if (config_.routes) config_.routes(*https_);
+  UseExclusivePort(*https_);
+  errno = 0;
   port_ = config_.port == 0
               ? https_->bind_to_any_port(config_.bind)
               : (https_->bind_to_port(config_.bind, config_.port) ? config_.port : -1);
   if (port_ <= 0) {
-    if (error) *error = "cannot listen on " + config_.bind + ":" + std::to_string(config_.port);
+    if (error) *error = ListenFailure(config_.bind, config_.port, errno);
     https_.reset();
     port_ = 0;
     return false;

@@ -3,11 +3,13 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <ctime>
 #include <memory>
 
 #include "community_site.h"
+#include "exclusive_port.h"
 #include "update_site.h"
 
 namespace quillet::server {
@@ -30,11 +32,15 @@ QuilletServer::~QuilletServer() { Stop(); }
 
 bool QuilletServer::Start(std::string* error) {
   if (http_) return true;
-  if (!store_.Open(config_.dbPath, error)) return false;
+  if (std::string cause; !store_.Open(config_.dbPath, &cause)) {
+    if (error) *error = "cannot open the database " + config_.dbPath + ": " + cause;
+    return false;
+  }
   http_ = std::make_unique<httplib::Server>();
   const int threads = config_.threads < 1 ? 1 : config_.threads;
   http_->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
   http_->set_payload_max_length(1 << 20);
+  UseExclusivePort(*http_);
   // strftime's names are the C locale's, which HTTP dates need.
   const auto stampDate = [](const httplib::Request&, httplib::Response& res) {
     if (!res.has_header("Date")) res.set_header("Date", HttpDateNow());
@@ -47,13 +53,14 @@ bool QuilletServer::Start(std::string* error) {
   UpdateSite(config_.updateDir).Register(*http_);
   RegisterAccountIndex(*http_, store_);
 
+  errno = 0;
   if (config_.port == 0) {
     port_ = http_->bind_to_any_port(config_.bind);
   } else {
     port_ = http_->bind_to_port(config_.bind, config_.port) ? config_.port : -1;
   }
   if (port_ <= 0) {
-    if (error) *error = "cannot listen on " + config_.bind + ":" + std::to_string(config_.port);
+    if (error) *error = ListenFailure(config_.bind, config_.port, errno);
     http_.reset();
     account_.reset();
     store_.Close();

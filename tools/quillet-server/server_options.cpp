@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 
+#include "probe_site.h"
 #include "quillet/build_settings.h"
 
 namespace quillet::server {
@@ -37,8 +38,13 @@ bool IsIpAddress(const std::string& text) {
 }  // namespace
 
 std::string ServerUsage() {
+  const std::string httpsPort = std::to_string(ProbeSiteConfigFromBuild().port);
   return "usage: quillet-server [options]\n"
-         "  --port N          TCP port to listen on (default 18080; 0 picks a free one)\n"
+         "  --port N          TCP port of the account service (default 18080; 0 picks a free one)\n"
+         "  --https-port N    port of the HTTPS probe and community site (default " +
+         httpsPort +
+         ";\n"
+         "                    0 picks a free one; off: no HTTPS site)\n"
          "  --db PATH         SQLite database file (default quillet-server.db)\n"
          "  --app-key KEY     application key, 32 letters and digits (default: the build's)\n"
          "  --cipher-key KEY  accept RC4-enciphered \"data=\" requests with this key\n"
@@ -51,6 +57,7 @@ ParsedOptions ParseServerOptions(const std::vector<std::string>& args) {
   ParsedOptions out;
   out.config.account.appKey = build::kAppKey;
   out.config.account.appId = build::kAppId;
+  out.httpsPort = ProbeSiteConfigFromBuild().port;
   for (std::size_t k = 0; k < args.size(); ++k) {
     std::string name = args[k];
     std::string value;
@@ -65,8 +72,8 @@ ParsedOptions ParseServerOptions(const std::vector<std::string>& args) {
       out.showHelp = true;
       continue;
     }
-    if (name != "--port" && name != "--db" && name != "--app-key" && name != "--cipher-key" &&
-        name != "--bind" && name != "--update-dir") {
+    if (name != "--port" && name != "--https-port" && name != "--db" && name != "--app-key" &&
+        name != "--cipher-key" && name != "--bind" && name != "--update-dir") {
       out.error = "unknown argument: " + args[k];
       return out;
     }
@@ -80,6 +87,13 @@ ParsedOptions ParseServerOptions(const std::vector<std::string>& args) {
     if (name == "--port") {
       if (!ParsePort(value, &out.config.port)) {
         out.error = "--port wants a number from 0 to 65535, not \"" + value + "\"";
+        return out;
+      }
+    } else if (name == "--https-port") {
+      if (value == "off") {
+        out.httpsPort = kListenerOff;
+      } else if (!ParsePort(value, &out.httpsPort)) {
+        out.error = "--https-port wants a number from 0 to 65535 or off, not \"" + value + "\"";
         return out;
       }
     } else if (name == "--db") {

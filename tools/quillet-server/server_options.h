@@ -9,8 +9,14 @@
 
 namespace quillet::server {
 
+// --https-port off: no HTTPS site.
+inline constexpr int kListenerOff = -1;
+
 struct ParsedOptions {
   ServerConfig config;
+  // The HTTPS site's port: the build's probe page port unless given; 0 picks
+  // a free one; kListenerOff disables that listener.
+  int httpsPort = 0;
   bool showHelp = false;
   std::string error;  // not empty: the arguments are unusable
 };

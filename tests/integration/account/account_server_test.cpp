@@ -262,6 +262,10 @@ TEST(ServerOptions, AcceptsGoodAndRejectsBadArguments) {
       {{"--db", ""}, false},
       {{"--update-dir", "/srv/quillet-update"}, true},
       {{"--update-dir="}, false},
+      {{"--https-port", "0"}, true},
+      {{"--https-port=off"}, true},
+      {{"--https-port", "443x"}, false},
+      {{"--https-port"}, false},
       {{"--verbose"}, false},
       {{"stray"}, false},
   };
@@ -275,6 +279,9 @@ TEST(ServerOptions, AcceptsGoodAndRejectsBadArguments) {
   EXPECT_EQ(parsed.config.bind, "127.0.0.1");
   EXPECT_TRUE(server::ParseServerOptions({"--help"}).showHelp);
   EXPECT_EQ(server::ParseServerOptions({"--update-dir", "/u"}).config.updateDir, "/u");
+  EXPECT_EQ(server::ParseServerOptions({"--https-port", "off"}).httpsPort, server::kListenerOff);
+  EXPECT_EQ(server::ParseServerOptions({"--https-port", "20443"}).httpsPort, 20443);
+  EXPECT_EQ(server::ParseServerOptions({}).httpsPort, 18443);
 }
 
 // The same server process plays the update server when given a folder.

@@ -1,0 +1,182 @@
+// quillet-server as a process: arguments, listeners, start-up failures,
+// SIGTERM, nothing lost.
+
+#include "server_process.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "account_store.h"
+#include "account_test_support.h"
+
+namespace quillet::test {
+namespace {
+
+constexpr char kAccountLine[] = "listening on";
+constexpr char kHttpsLine[] = "probe page on";
+
+// A socket listening on a free loopback port, closed when the holder goes.
+class HeldPort {
+ public:
+  HeldPort() {
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        listen(fd_, 1) == 0 &&
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+      port_ = ntohs(address.sin_port);
+    }
+  }
+  ~HeldPort() { close(fd_); }
+  int port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+AccountClient ClientFor(const std::string& baseUrl, const LocalWallClock& clock,
+                        const FixedIdentity& identity) {
+  AccountClient client(AccountServices{&clock, &identity, baseUrl});
+  client.Configure(baseUrl, kTestAppId, kTestAppKey, "", kTestMachineCode, 1, 0);
+  return client;
+}
+
+int PortOf(const std::string& url) {
+  const std::size_t colon = url.rfind(':');
+  return colon == std::string::npos ? 0 : std::atoi(url.c_str() + colon + 1);
+}
+
+TEST(ServerProcess, BadArgumentsExitWithTwo) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--port", "http"},
+                                               {"--nonsense"},
+                                               {"--app-key", "x"},
+                                               {"--https-port", "of"},
+                                               {"--https-port", "70000"}}) {
+    ServerProcess process(args);
+    ASSERT_GT(process.pid(), 0);
+    EXPECT_NE(process.ReadUntil("usage:").find("usage:"), std::string::npos) << args[0];
+    EXPECT_EQ(process.Wait(), 2) << args[0];
+  }
+  ServerProcess help({"--help"});
+  EXPECT_EQ(help.Wait(), 0);
+}
+
+// Two instances on one machine, each with its own ports and database: what
+// one stores the other never sees, and both HTTPS sites answer.
+TEST(ServerProcess, TwoServersOnFreePortsServeIndependently) {
+  TempFolder folder;
+  ServerProcess first({"--port", "0", "--https-port", "0", "--app-key", kTestAppKey, "--db",
+                       (folder.path() / "a.db").string()});
+  ServerProcess second({"--port", "0", "--https-port", "0", "--app-key", kTestAppKey, "--db",
+                        (folder.path() / "b.db").string()});
+  const std::string firstUrl = first.UrlAfter(kAccountLine);
+  const std::string secondUrl = second.UrlAfter(kAccountLine);
+  const std::string firstSite = first.UrlAfter(kHttpsLine);
+  const std::string secondSite = second.UrlAfter(kHttpsLine);
+  ASSERT_FALSE(firstUrl.empty()) << first.output();
+  ASSERT_FALSE(secondUrl.empty()) << second.output();
+  ASSERT_FALSE(firstSite.empty()) << first.output();
+  ASSERT_FALSE(secondSite.empty()) << second.output();
+  EXPECT_NE(firstUrl, secondUrl);
+  EXPECT_NE(firstSite, secondSite);
+
+  const LocalWallClock clock;
+  const FixedIdentity identity;
+  const AccountClient a = ClientFor(firstUrl, clock, identity);
+  const AccountClient b = ClientFor(secondUrl, clock, identity);
+  Text message;
+  EXPECT_EQ(a.RegisterUser("123456789", "first", "", "", &message), 200) << message;
+  EXPECT_EQ(b.RegisterUser("123456789", "second", "", "", &message), 200) << message;
+  EXPECT_EQ(a.LogOn("123456789", "first", &message), 200);
+  EXPECT_NE(a.LogOn("123456789", "second", &message), 200);
+  EXPECT_EQ(b.LogOn("123456789", "second", &message), 200);
+  EXPECT_NE(b.LogOn("123456789", "first", &message), 200);
+
+  for (const std::string& site : {firstSite, secondSite}) {
+    httplib::SSLClient https("127.0.0.1", PortOf(site));
+    https.enable_server_certificate_verification(false);
+    const auto page = https.Get("/");
+    ASSERT_TRUE(page) << site;
+    EXPECT_EQ(page->status, 200) << site;
+  }
+}
+
+TEST(ServerProcess, HttpsSiteCanBeTurnedOff) {
+  TempFolder folder;
+  ServerProcess process(
+      {"--port", "0", "--https-port", "off", "--db", (folder.path() / "x.db").string()});
+  ASSERT_FALSE(process.UrlAfter(kAccountLine).empty()) << process.output();
+  process.Signal(SIGTERM);
+  EXPECT_EQ(process.Wait(), 0);
+  EXPECT_EQ(process.output().find("https://"), std::string::npos) << process.output();
+}
+
+// A port held by someone else ends the program with status 1 and a message
+// that names the address and the cause; it never shares the port.
+TEST(ServerProcess, TakenPortEndsWithExitOneNamingAddressAndCause) {
+  TempFolder folder;
+  const HeldPort held;
+  ASSERT_GT(held.port(), 0);
+  const std::string port = std::to_string(held.port());
+  for (const std::vector<std::string>& listeners :
+       {std::vector<std::string>{"--port", port, "--https-port", "off"},
+        {"--port", "0", "--https-port", port}}) {
+    std::vector<std::string> args = listeners;
+    args.insert(args.end(), {"--db", (folder.path() / "x.db").string()});
+    ServerProcess process(args);
+    EXPECT_EQ(process.Wait(), 1) << listeners[1];
+    const std::string out = process.ReadToEnd();
+    EXPECT_NE(out.find("127.0.0.1:" + port), std::string::npos) << out;
+    EXPECT_NE(out.find("Address already in use"), std::string::npos) << out;
+  }
+}
+
+TEST(ServerProcess, StopsOnSigtermKeepingEveryAccount) {
+  TempFolder folder;
+  const std::string db = (folder.path() / "accounts.db").string();
+  for (int signal : {SIGTERM, SIGINT}) {
+    ServerProcess process(
+        {"--port", "0", "--https-port", "0", "--db", db, "--app-key", kTestAppKey});
+    ASSERT_GT(process.pid(), 0);
+    const std::string baseUrl = process.UrlAfter(kAccountLine);
+    ASSERT_FALSE(baseUrl.empty()) << process.output();
+
+    const LocalWallClock clock;
+    const FixedIdentity identity;
+    const AccountClient client = ClientFor(baseUrl, clock, identity);
+    const std::string account = signal == SIGTERM ? "111111111" : "222222222";
+    Text message;
+    EXPECT_EQ(client.RegisterUser(account, "secret", "", "", &message), 200) << message;
+
+    process.Signal(signal);
+    EXPECT_EQ(process.Wait(), 0);
+  }
+  server::AccountStore store;
+  std::string error;
+  ASSERT_TRUE(store.Open(db, &error)) << error;
+  EXPECT_EQ(store.CountAccounts(), 2);
+  EXPECT_TRUE(store.FindAccount("111111111").has_value());
+  EXPECT_TRUE(store.FindAccount("222222222").has_value());
+}
+
+TEST(ServerProcess, UnusableDatabaseIsReported) {
+  ServerProcess process({"--port", "0", "--https-port", "off", "--db", "/nonexistent-folder/x.db"});
+  EXPECT_EQ(process.Wait(), 1);
+  const std::string out = process.ReadToEnd();
+  EXPECT_NE(out.find("/nonexistent-folder/x.db"), std::string::npos) << out;
+}
+
+}  // namespace
+}  // namespace quillet::test
