@@ -93,24 +93,36 @@ std::optional<Units> ReadStringLiteral(const Units& s) {
         out.push_back(u'\v');
         break;
       case u'0':
-        if (k + 1 < s.size() && s[k + 1] >= u'0' && s[k + 1] <= u'9') {
-          out.push_back(u'0');
-        } else {
-          out.push_back(u'\0');
+      case u'1':
+      case u'2':
+      case u'3':
+      case u'4':
+      case u'5':
+      case u'6':
+      case u'7': {
+        // Legacy octal escape: up to three digits while the value stays
+        // below 0400, so "\101" is "A", "\400" a space and "0".
+        unsigned v = e - u'0';
+        const int digits = e <= u'3' ? 3 : 2;
+        for (int d = 1; d < digits && k + 1 < s.size() && s[k + 1] >= u'0' && s[k + 1] <= u'7';
+             ++d) {
+          v = v * 8 + (s[++k] - u'0');
         }
-        break;
-      case u'x': {
-        const long v = HexRun(s, k + 1, 2);
-        if (v < 0) return std::nullopt;
         out.push_back(static_cast<char16_t>(v));
-        k += 2;
         break;
       }
+      case u'x':
       case u'u': {
-        const long v = HexRun(s, k + 1, 4);
-        if (v < 0) return std::nullopt;
+        // Without its full set of hexadecimal digits the escape is no escape:
+        // the backslash is dropped and the letter and digits stay.
+        const std::size_t count = e == u'x' ? 2 : 4;
+        const long v = HexRun(s, k + 1, count);
+        if (v < 0) {
+          out.push_back(e);
+          break;
+        }
         out.push_back(static_cast<char16_t>(v));
-        k += 4;
+        k += count;
         break;
       }
       case u'\r':

@@ -73,6 +73,26 @@ std::string ConvertMostlyAscii(std::string_view text, Width width, Convert conve
   return out;
 }
 
+// The tree keeps a lone surrogate of a \u escape in its three-byte form,
+// which is no valid UTF-8. A UTF-16 engine hands it over as one unit that
+// code page 936 lacks: one "?".
+std::string LoneSurrogatesAsQuestionMarks(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    if (c == 0xED && i + 2 < utf8.size() &&
+        (static_cast<unsigned char>(utf8[i + 1]) & 0xE0) == 0xA0 &&
+        (static_cast<unsigned char>(utf8[i + 2]) & 0xC0) == 0x80) {
+      out += '?';
+      i += 2;
+    } else {
+      out += utf8[i];
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string Utf8FromAnsi(std::string_view ansi) {
@@ -117,7 +137,7 @@ Text AnsiFromUtf8(std::string_view utf8, bool restoreBackslashes) {
   if (IsAscii(text)) return Text(text);
   Text converted = ConvertMostlyAscii(
       text, [](std::size_t) -> std::size_t { return 1; },
-      [](std::string_view piece) { return Utf8ToAnsi(piece); });
+      [](std::string_view piece) { return Utf8ToAnsi(LoneSurrogatesAsQuestionMarks(piece)); });
   converted.resize(UpToZero(converted).size());
   return converted;
 }

@@ -7,6 +7,7 @@
 #include "core/script/json_number.h"
 #include "core/script/json_parser.h"
 #include "core/script/json_path.h"
+#include "core/script/json_scan.h"
 #include "core/script/json_store.h"
 #include "core/script/json_writer.h"
 
@@ -24,9 +25,7 @@ namespace {
 // original object saw exactly that.
 constexpr std::string_view kNodeSeparator = "[2020年7月20日20时0分0秒]";
 
-bool IsBlank(std::string_view s) {
-  return s.find_first_not_of(" \t\n\r\v\f") == std::string_view::npos;
-}
+bool IsBlank(std::string_view s) { return json::SkipScriptBlanks(s, 0) == s.size(); }
 
 // The argument of a script's eval(): nothing at all evaluates to no value.
 json::ParseResult Evaluate(std::string_view utf8) {

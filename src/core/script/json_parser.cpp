@@ -57,6 +57,23 @@ void AppendUtf8(std::string& out, std::uint32_t cp) {
   }
 }
 
+// Appends one UTF-16 code unit of a \\u escape. A low surrogate right after a
+// high one joins it into the character they stand for, as in a UTF-16
+// string, whichever way the two were written.
+void AppendUnit(std::string& out, std::uint32_t unit) {
+  const std::size_t n = out.size();
+  if (unit >= 0xDC00 && unit <= 0xDFFF && n >= 3 &&
+      static_cast<unsigned char>(out[n - 3]) == 0xED &&
+      (static_cast<unsigned char>(out[n - 2]) & 0xF0) == 0xA0) {
+    const std::uint32_t high = 0xD000 | ((static_cast<unsigned char>(out[n - 2]) & 0x3F) << 6) |
+                               (static_cast<unsigned char>(out[n - 1]) & 0x3F);
+    out.resize(n - 3);
+    AppendUtf8(out, 0x10000 + ((high - 0xD800) << 10) + (unit - 0xDC00));
+    return;
+  }
+  AppendUtf8(out, unit);
+}
+
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -114,10 +131,20 @@ class Parser {
         pos_ += 8;
       } else if (kBlanks[static_cast<unsigned char>(s_[pos_])]) {
         ++pos_;
+      } else if (const std::size_t wide = UnicodeBlankLength(s_, pos_)) {
+        pos_ += wide;
       } else {
         break;
       }
     }
+  }
+
+  // Whether the word or number before `at` goes on there: a letter, digit or
+  // other character (not white space such as U+3000) follows.
+  bool IdentifierGoesOn(std::size_t at) const {
+    if (at >= s_.size()) return false;
+    const auto c = static_cast<unsigned char>(s_[at]);
+    return IsIdentifierPart(c) && (c < 0x80 || UnicodeBlankLength(s_, at) == 0);
   }
 
   bool ParseValue(Value& out, int depth) {
@@ -152,7 +179,7 @@ class Parser {
   bool ParseWord(std::string_view word, Value value, Value& out) {
     if (s_.substr(pos_, word.size()) != word) return false;
     pos_ += word.size();
-    if (pos_ < s_.size() && IsIdentifierPart(static_cast<unsigned char>(s_[pos_]))) return false;
+    if (IdentifierGoesOn(pos_)) return false;
     out = std::move(value);
     return true;
   }
@@ -190,10 +217,7 @@ class Parser {
       if (pos_ == digits) return false;
     }
     // "1x" or "01" are no numbers a script would read as one literal.
-    if (pos_ < s_.size() &&
-        (IsIdentifierPart(static_cast<unsigned char>(s_[pos_])) || s_[pos_] == '.')) {
-      return false;
-    }
+    if (IdentifierGoesOn(pos_) || (pos_ < s_.size() && s_[pos_] == '.')) return false;
     if (pos_ == integerEnd && integerEnd - integerStart <= 15) {
       number = static_cast<double>(integer);
       if (start != integerStart) number = -number;
@@ -213,6 +237,18 @@ class Parser {
     }
     pos_ += count;
     return true;
+  }
+
+  // The legacy octal escape of script literals, whose first digit `first`
+  // has been read: up to three digits while the value stays below 0400
+  // ("\\101" is "A", "\\400" is a space and "0", "\\08" is U+0000 and "8").
+  std::uint32_t ReadOctalEscape(char first) {
+    std::uint32_t v = static_cast<std::uint32_t>(first - '0');
+    const int digits = first <= '3' ? 3 : 2;
+    for (int k = 1; k < digits && pos_ < s_.size() && s_[pos_] >= '0' && s_[pos_] <= '7'; ++k) {
+      v = v * 8 + static_cast<std::uint32_t>(s_[pos_++] - '0');
+    }
+    return v;
   }
 
   bool ParseString(std::string& out) {
@@ -256,7 +292,14 @@ class Parser {
           out += '\v';
           break;
         case '0':
-          out += '\0';
+        case '1':
+        case '2':
+        case '3':
+        case '4':
+        case '5':
+        case '6':
+        case '7':
+          AppendUtf8(out, ReadOctalEscape(e));
           break;
         case '\r':  // an escaped line break continues the literal
           if (pos_ < s_.size() && s_[pos_] == '\n') ++pos_;
@@ -272,17 +315,7 @@ class Parser {
         case 'u': {
           std::uint32_t v = 0;
           if (!ParseHex(4, v)) return false;
-          if (v >= 0xD800 && v <= 0xDBFF && s_.substr(pos_, 2) == "\\u") {
-            const std::size_t save = pos_;
-            pos_ += 2;
-            std::uint32_t low = 0;
-            if (ParseHex(4, low) && low >= 0xDC00 && low <= 0xDFFF) {
-              v = 0x10000 + ((v - 0xD800) << 10) + (low - 0xDC00);
-            } else {
-              pos_ = save;
-            }
-          }
-          AppendUtf8(out, v);
+          AppendUnit(out, v);
           break;
         }
         default:  // any other escaped character stands for itself
@@ -298,7 +331,7 @@ class Parser {
     if (c == '"' || c == '\'') return ParseString(name);
     if (IsIdentifierStart(static_cast<unsigned char>(c))) {
       const std::size_t start = pos_;
-      while (pos_ < s_.size() && IsIdentifierPart(static_cast<unsigned char>(s_[pos_]))) ++pos_;
+      while (IdentifierGoesOn(pos_)) ++pos_;
       name.assign(s_.data() + start, pos_ - start);
       return true;
     }
@@ -420,8 +453,8 @@ ParseResult ParseEvaluated(std::string_view source) {
   if (!r.ok || r.value.kind() != Kind::kText) return r;
   const std::string content = std::move(r.value.AsText());
   r.value = Value();
-  std::size_t first = content.find_first_not_of(" \t\n\r\v\f");
-  if (first == std::string::npos) return r;  // eval of nothing: no value, no error
+  const std::size_t first = SkipScriptBlanks(content, 0);
+  if (first == content.size()) return r;  // eval of nothing: no value, no error
   // At the start of a statement a brace opens a block, never an object.
   if (content[first] == '{') {
     r.ok = false;

@@ -4,9 +4,9 @@
 // object-mode values, literal members) into a value tree. Accepted: JSON, plus
 // the forms a hand-written script literal commonly has: texts in single
 // quotes, unquoted (identifier or numeric) member names, the script escapes
-// \' \v \0 \xHH and an escaped line break. Everything else (comments,
-// expressions, trailing commas, hexadecimal or octal numbers) is rejected.
-// Nesting deeper than kMaxDepth is rejected. Input and texts are UTF-8.
+// \' \v \xHH, the legacy octal escapes (\0 to \377) and an escaped line break. Everything else
+// (comments, expressions, trailing commas, hexadecimal or octal numbers) is rejected. Nesting
+// deeper than kMaxDepth is rejected. Input and texts are UTF-8.
 
 #include <string_view>
 

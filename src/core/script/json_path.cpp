@@ -1,6 +1,7 @@
 #include "core/script/json_path.h"
 
 #include "core/script/json_parser.h"
+#include "core/script/json_scan.h"
 
 namespace quillet::json {
 
@@ -16,14 +17,15 @@ bool IsIdentifierStart(unsigned char c) {
 
 bool IsIdentifierPart(unsigned char c) { return IsIdentifierStart(c) || (c >= '0' && c <= '9'); }
 
-void SkipBlanks(std::string_view s, std::size_t& pos) {
-  while (pos < s.size() && (s[pos] == ' ' || s[pos] == '\t')) ++pos;
-}
+void SkipBlanks(std::string_view s, std::size_t& pos) { pos = SkipScriptBlanks(s, pos); }
 
 bool ReadIdentifier(std::string_view s, std::size_t& pos, std::string& out) {
   if (pos >= s.size() || !IsIdentifierStart(static_cast<unsigned char>(s[pos]))) return false;
   const std::size_t start = pos;
-  while (pos < s.size() && IsIdentifierPart(static_cast<unsigned char>(s[pos]))) ++pos;
+  while (pos < s.size() && IsIdentifierPart(static_cast<unsigned char>(s[pos])) &&
+         UnicodeBlankLength(s, pos) == 0) {
+    ++pos;
+  }
   out.assign(s.data() + start, pos - start);
   return true;
 }

@@ -9,7 +9,7 @@ using detail::Charset;
 using detail::CharsetKind;
 
 const Charset& GbkCharset() {
-  static const Charset kGbk{"CP936", CharsetKind::kOther};
+  static const Charset kGbk{"CP936", CharsetKind::kGbk};
   return kGbk;
 }
 const Charset& Utf8Charset() {
@@ -50,7 +50,7 @@ Bytes ToUtf16(std::string_view text, const Charset& from, bool terminate) {
 }  // namespace
 
 Bytes AnsiToUtf16(std::string_view text, bool dropTerminator) {
-  if (detail::CutAtTerminator(text, CharsetKind::kOther).empty()) return Bytes();
+  if (detail::CutAtTerminator(text, CharsetKind::kGbk).empty()) return Bytes();
   return ToUtf16(text, GbkCharset(), !dropTerminator);
 }
 

@@ -47,7 +47,9 @@ iconv_t CachedConverter(const std::string& from, const std::string& to) {
   return cache.Get(from, to);
 }
 
-bool IsUnicode(CharsetKind kind) { return kind != CharsetKind::kOther; }
+bool IsUnicode(CharsetKind kind) {
+  return kind != CharsetKind::kOther && kind != CharsetKind::kGbk;
+}
 
 std::uint8_t ByteAt(const char* p) { return static_cast<std::uint8_t>(*p); }
 
@@ -89,6 +91,15 @@ std::size_t Utf16SequenceLength(const char* p, std::size_t left) {
   return pair ? 4 : 2;
 }
 
+// A lead byte with a valid trail is one character in code page 936, mapped
+// or not; anything else after a lead leaves the lead alone.
+std::size_t GbkSequenceLength(const char* p, std::size_t left) {
+  const std::uint8_t lead = ByteAt(p);
+  if (lead < 0x81 || lead > 0xFE || left < 2) return 1;
+  const std::uint8_t trail = ByteAt(p + 1);
+  return trail >= 0x40 && trail <= 0xFE && trail != 0x7F ? 2 : 1;
+}
+
 std::size_t BrokenLength(CharsetKind kind, const char* p, std::size_t left) {
   std::size_t n = 1;
   switch (kind) {
@@ -100,6 +111,9 @@ std::size_t BrokenLength(CharsetKind kind, const char* p, std::size_t left) {
       break;
     case CharsetKind::kUtf32Le:
       n = 4;
+      break;
+    case CharsetKind::kGbk:
+      n = GbkSequenceLength(p, left);
       break;
     case CharsetKind::kOther:
       n = 1;
@@ -116,6 +130,7 @@ std::string_view Replacement(CharsetKind target) {
       return std::string_view("\xFD\xFF", 2);
     case CharsetKind::kUtf32Le:
       return std::string_view("\xFD\xFF\x00\x00", 4);
+    case CharsetKind::kGbk:
     case CharsetKind::kOther:
       break;
   }
@@ -130,6 +145,7 @@ std::size_t InitialCapacity(std::size_t inputSize, CharsetKind target) {
       return inputSize * 2 + 16;
     case CharsetKind::kUtf32Le:
       return inputSize * 4 + 16;
+    case CharsetKind::kGbk:
     case CharsetKind::kOther:
       break;
   }
@@ -144,13 +160,14 @@ char* Base(Buffer& out) {
   return reinterpret_cast<char*>(out.data());
 }
 
+// Appends the conversion of `input` to `out`.
 template <typename Buffer>
 void RunConverter(iconv_t cd, std::string_view input, CharsetKind from, CharsetKind to,
                   Buffer& out) {
-  out.resize(InitialCapacity(input.size(), to));
+  std::size_t used = out.size();
+  out.resize(used + InitialCapacity(input.size(), to));
   char* in = const_cast<char*>(input.data());
   std::size_t inLeft = input.size();
-  std::size_t used = 0;
   const std::string_view replacement = Replacement(to);
   for (;;) {
     char* outPtr = Base(out) + used;
@@ -168,7 +185,9 @@ void RunConverter(iconv_t cd, std::string_view input, CharsetKind from, CharsetK
       continue;
     }
     if (error != EILSEQ && error != EINVAL) break;
-    const std::size_t skip = error == EINVAL ? inLeft : BrokenLength(from, in, inLeft);
+    // EINVAL is a sequence cut short by the end of the input: the same rule
+    // as anywhere else, one replacement per broken piece.
+    const std::size_t skip = BrokenLength(from, in, inLeft);
     if (out.size() - used < replacement.size()) out.resize(out.size() * 2 + 16);
     std::memcpy(Base(out) + used, replacement.data(), replacement.size());
     used += replacement.size();
@@ -176,6 +195,64 @@ void RunConverter(iconv_t cd, std::string_view input, CharsetKind from, CharsetK
     inLeft -= skip;
   }
   out.resize(used);
+}
+
+// The next Unicode tag character (U+E0000..U+E007F, inside some flag emoji)
+// of a Unicode input at or after `from`: its offset, or npos; `length` is its
+// size in bytes.
+std::size_t FindTagCharacter(std::string_view s, CharsetKind kind, std::size_t from,
+                             std::size_t& length) {
+  const auto b = [&](std::size_t i) { return ByteAt(s.data() + i); };
+  switch (kind) {
+    case CharsetKind::kUtf8:
+      length = 4;
+      for (std::size_t i = from; i + 4 <= s.size(); ++i) {
+        const void* lead = std::memchr(s.data() + i, 0xF3, s.size() - 3 - i);
+        if (lead == nullptr) break;
+        i = static_cast<std::size_t>(static_cast<const char*>(lead) - s.data());
+        if (b(i + 1) == 0xA0 && (b(i + 2) == 0x80 || b(i + 2) == 0x81) &&
+            (b(i + 3) & 0xC0) == 0x80) {
+          return i;
+        }
+      }
+      break;
+    case CharsetKind::kUtf16Le:
+      length = 4;
+      for (std::size_t i = from; i + 4 <= s.size(); i += 2) {
+        if (b(i) == 0x40 && b(i + 1) == 0xDB && b(i + 3) == 0xDC && b(i + 2) < 0x80) return i;
+      }
+      break;
+    case CharsetKind::kUtf32Le:
+      length = 4;
+      for (std::size_t i = from; i + 4 <= s.size(); i += 4) {
+        if (b(i + 3) == 0 && b(i + 2) == 0x0E && b(i + 1) == 0 && b(i) < 0x80) return i;
+      }
+      break;
+    case CharsetKind::kGbk:
+    case CharsetKind::kOther:
+      break;
+  }
+  return std::string_view::npos;
+}
+
+// glibc's converters skip a tag character without a trace where the target
+// lacks it. Such a character is one that cannot be represented like any
+// other, so it becomes "?": each tag is converted alone, and an empty
+// result is replaced.
+template <typename Buffer>
+void RunConverterKeepingTags(iconv_t cd, std::string_view input, CharsetKind from, CharsetKind to,
+                             Buffer& out) {
+  std::size_t start = 0;
+  std::size_t length = 0;
+  for (std::size_t at = FindTagCharacter(input, from, 0, length); at != std::string_view::npos;
+       at = FindTagCharacter(input, from, start, length)) {
+    RunConverter(cd, input.substr(start, at - start), from, to, out);
+    const std::size_t before = out.size();
+    RunConverter(cd, input.substr(at, length), from, to, out);
+    if (out.size() == before) out.push_back('?');
+    start = at + length;
+  }
+  RunConverter(cd, input.substr(start), from, to, out);
 }
 
 std::string LowerAscii(std::string_view name) {
@@ -199,9 +276,9 @@ Charset CharsetFromName(std::string_view name) {
   // GB2312 would lose every character outside the small set.
   if (n == "gbk" || n == "gb2312" || n == "cp936" || n == "x-gbk" || n == "windows-936" ||
       n == "ms936" || n == "euc-cn") {
-    return {"CP936", CharsetKind::kOther};
+    return {"CP936", CharsetKind::kGbk};
   }
-  if (n == "ansi") return {"CP936", CharsetKind::kOther};
+  if (n == "ansi") return {"CP936", CharsetKind::kGbk};
   return {n, CharsetKind::kOther};
 }
 
@@ -210,7 +287,7 @@ Charset CharsetFromCodePage(unsigned codePage) {
     case 0:  // the system ANSI code page
     case 3:  // the thread's ANSI code page
     case 936:
-      return {"CP936", CharsetKind::kOther};
+      return {"CP936", CharsetKind::kGbk};
     case 65001:
       return {"UTF-8", CharsetKind::kUtf8};
     case 1200:
@@ -247,7 +324,11 @@ bool TranscodeInto(std::string_view input, const Charset& from, const Charset& t
   }
   iconv_t cd = CachedConverter(from.iconvName, to.iconvName);
   if (cd == kNoConverter) return false;
-  RunConverter(cd, input, from.kind, to.kind, out);
+  if (IsUnicode(from.kind) && !IsUnicode(to.kind)) {
+    RunConverterKeepingTags(cd, input, from.kind, to.kind, out);
+  } else {
+    RunConverter(cd, input, from.kind, to.kind, out);
+  }
   return true;
 }
 
@@ -264,7 +345,7 @@ bool Transcode(std::string_view input, const Charset& from, const Charset& to,
 
 std::string_view CutAtTerminator(std::string_view input, CharsetKind kind) {
   if (input.empty()) return input;
-  if (kind == CharsetKind::kUtf8 || kind == CharsetKind::kOther) {
+  if (kind == CharsetKind::kUtf8 || !IsUnicode(kind)) {
     const void* zero = std::memchr(input.data(), 0, input.size());
     return zero == nullptr
                ? input

@@ -10,7 +10,10 @@
 
 namespace quillet::detail {
 
-enum class CharsetKind { kUtf8, kUtf16Le, kUtf32Le, kOther };
+// kGbk is code page 936: every byte 0x81-0xFE starts a two-byte character,
+// so an unmapped pair is one character, not a lead byte and an ASCII-looking
+// trail.
+enum class CharsetKind { kUtf8, kUtf16Le, kUtf32Le, kGbk, kOther };
 
 struct Charset {
   std::string iconvName;

@@ -23,7 +23,17 @@ std::vector<UnescapeCase> Cases() {
       {"leading_cr_removed", "\r{\"code\":200}", "{\"code\":200}"},
       {"literal_escapes", R"(a\tb\x41\x4a\\c)", "a\tbAJ\\c"},
       {"backslash_before_plain_char_dropped", R"(\q\"\/)", "q\"/"},
-      {"zero_followed_by_digit_is_not_nul", R"(\01)", "01"},
+      // Octal escapes as a script literal reads them: up to three digits while
+      // the value stays below 0400.
+      {"octal_one_digit", R"(\1x)", "\x01x"},
+      {"octal_leading_zero", R"(\01)", "\x01"},
+      {"octal_three_digits", R"(\101\102)", "AB"},
+      {"octal_fourth_digit_stays", R"(\1010)", "A0"},
+      {"octal_above_0377_takes_two_digits", R"(\400)", " 0"},
+      {"octal_four_to_seven_takes_two", R"(\456)", "%6"},
+      {"octal_quote", R"(\47)", "'"},
+      {"octal_zero_before_eight_is_nul", R"(ab\08)", "ab"},
+      {"eight_and_nine_are_no_escapes", R"(\8\9)", "89"},
       {"nul_ends_the_text", R"(ab\0cd)", "ab"},
       {"percent_escapes", "%41%u4e2d%zz%u12", Gbk("A中%zz%u12")},
       {"character_gbk_lacks", R"(x\u0e01y)", "x?y"},
@@ -36,7 +46,10 @@ std::vector<UnescapeCase> Cases() {
       // 78 0D is U+0D78, which code page 936 lacks.
       {"lone_cr_after_start_falls_back", "x\r", "?"},
       {"trailing_backslash_falls_back", "O\\", Gbk("屏")},
-      {"bad_hex_escape_falls_back", "\\xzN", Gbk("硜乺")},
+      // A \x without two hexadecimal digits is no escape: the letter stays.
+      {"bad_hex_escape_keeps_letter", "\\xzN", "xzN"},
+      {"hex_escape_with_one_digit", R"(\x4g)", "x4g"},
+      {"hex_escape_at_end", R"(a\x)", "ax"},
       {"empty", "", ""},
   };
 }

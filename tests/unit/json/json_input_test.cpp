@@ -52,6 +52,79 @@ TEST(JsonObjectInput, ScriptLiteralFormsAccepted) {
   }
 }
 
+// Octal escapes mean what a script literal makes of them: up to three digits
+// while the value stays below 0400; \8 and \9 are the digits themselves.
+TEST(JsonObjectInput, OctalEscapesAsAScriptLiteralReadsThem) {
+  const std::pair<const char*, const char*> cases[] = {
+      {R"(["\1"])", R"(["\u0001"])"},     {R"(["\01"])", R"(["\u0001"])"},
+      {R"(["\0"])", R"(["\u0000"])"},     {R"(["\000"])", R"(["\u0000"])"},
+      {R"(["\0000"])", R"(["\u00000"])"}, {R"(["\08"])", R"(["\u00008"])"},
+      {R"(["\18"])", R"(["\u00018"])"},   {R"(["\12"])", R"(["\n"])"},
+      {R"(["\101\102"])", R"(["AB"])"},   {R"(["\1010"])", R"(["A0"])"},
+      {R"(["\400"])", R"([" 0"])"},       {R"(["\456"])", R"(["%6"])"},
+      {R"(["\477"])", R"(["'7"])"},       {R"(["\8\9"])", R"(["89"])"},
+      {R"({'\141':1})", R"({"a":1})"},
+  };
+  for (const auto& [text, json] : cases) {
+    SCOPED_TRACE(text);
+    JsonObject o;
+    EXPECT_TRUE(o.Parse(text));
+    EXPECT_EQ(o.ToText(), json);
+  }
+  JsonObject o;
+  ASSERT_TRUE(o.Parse(R"({"a":"x\1y"})"));
+  EXPECT_EQ(o.GetText("a"), "x\x01y");
+}
+
+// The ideographic space (U+3000, A1 A1) is white space to a script: between
+// tokens it separates them, inside a quoted text it stays.
+TEST(JsonObjectInput, IdeographicSpaceBetweenTokensIsWhiteSpace) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"{a　:1}", R"({"a":1})"},       {"　{　a　:　1　,　b:2　}　", R"({"a":1,"b":2})"},
+      {"[1　,　2　]", "[1,2]"},        {"[true　,false　,null　]", "[true,false,null]"},
+      {"{'a　':1}", R"({"a　":1})"},   {R"(["a　"])", R"(["a　"])"},
+      {"{中文　:1}", R"({"中文":1})"},
+  };
+  for (const auto& [text, json] : cases) {
+    SCOPED_TRACE(text);
+    JsonObject o;
+    EXPECT_TRUE(o.Parse(Gbk(text)));
+    EXPECT_EQ(o.ToText(), Gbk(json));
+  }
+  JsonObject o;
+  ASSERT_TRUE(o.Parse(Gbk("{a　:1}")));
+  EXPECT_EQ(o.GetText("a"), "1");
+  EXPECT_EQ(o.GetText(Gbk("a　")), "1");  // a path is a script expression too
+  // In evaluate mode a text's content is read as a statement, with the same
+  // white space around it.
+  EXPECT_TRUE(o.Parse(Gbk(R"("　[1]　")")));
+  EXPECT_EQ(o.ToText(), "[1]");
+  EXPECT_FALSE(o.Parse(Gbk(R"("　")")));
+  EXPECT_EQ(o.ToText(), "");
+  EXPECT_FALSE(o.Parse(Gbk("[1　2]")));
+}
+
+// A surrogate without its partner is one UTF-16 unit that code page 936 lacks:
+// one "?". Two halves that meet form one character.
+TEST(JsonObjectInput, LoneSurrogateEscapeIsOneQuestionMark) {
+  const std::pair<const char*, const char*> cases[] = {
+      {R"(["\uD800"])", "?"},
+      {R"(["x\ud800y"])", "x?y"},
+      {R"(["\udc00"])", "?"},
+      {R"(["\ud800\ud800"])", "??"},
+      {R"(["\udc00\ud800"])", "??"},
+      {R"(["\ud83d\ude00"])", "?"},
+      {"[\"\\ud83d\\\n\\ude00\"]", "?"},  // joined across a line continuation
+  };
+  for (const auto& [text, result] : cases) {
+    SCOPED_TRACE(text);
+    JsonObject o;
+    ASSERT_TRUE(o.Parse(text));
+    EXPECT_EQ(o.GetText("[0]"), result);
+    EXPECT_EQ(o.ToText(), std::string("[\"") + result + "\"]");
+  }
+}
+
 TEST(JsonObjectInput, EveryProperPrefixOfADocumentFails) {
   const std::string doc =
       Gbk(R"({"a":[1,-2.5e3,{"b":"c\"\u4e2d"}],"d":"中文","e":[true,false,null]})");

@@ -260,10 +260,7 @@ TEST(JsonObjectRead, CharactersOutsideCodePage936BecomeQuestionMarks) {
   JsonObject o = Parsed(R"({"e":"a\ud83d\ude00b","lone":"x\ud800y","c":"中"})");
   EXPECT_EQ(o.GetText("e"), "a?b");
   EXPECT_EQ(o.GetText("c"), Gbk("中"));
-  const Text lone = o.GetText("lone");
-  EXPECT_EQ(lone.front(), 'x');
-  EXPECT_EQ(lone.back(), 'y');
-  EXPECT_EQ(lone.find_first_not_of("xy?"), std::string::npos);
+  EXPECT_EQ(o.GetText("lone"), "x?y");
 }
 
 TEST(JsonObjectRead, MemberOrderAndRepeatedNames) {

@@ -15,6 +15,139 @@ Bytes B(std::initializer_list<int> values) {
 
 Bytes B(std::string_view s) { return Bytes(s.begin(), s.end()); }
 
+// Plain encoders for expected values, written out here so that a test never
+// checks a conversion against the converter itself.
+std::string Utf8Of(std::u32string_view chars) {
+  std::string out;
+  for (const char32_t c : chars) {
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+Bytes Utf16Of(std::u32string_view chars) {
+  Bytes out;
+  const auto unit = [&](char32_t u) {
+    out.push_back(static_cast<std::uint8_t>(u & 0xFF));
+    out.push_back(static_cast<std::uint8_t>(u >> 8));
+  };
+  for (const char32_t c : chars) {
+    if (c < 0x10000) {
+      unit(c);
+    } else {
+      unit(0xD800 + ((c - 0x10000) >> 10));
+      unit(0xDC00 + ((c - 0x10000) & 0x3FF));
+    }
+  }
+  return out;
+}
+
+// Code page 936 as Windows reads it (Microsoft's published table), including
+// codes where a GB2312-based table would differ and codes without a mapping.
+// Every byte 0x81-0xFE starts a two-byte character: with a valid trail byte
+// (0x40-0xFE except 0x7F) the pair is one character, mapped or not.
+struct GbkDecodeCase {
+  const char* name;
+  Text gbk;
+  std::u32string chars;
+};
+
+const GbkDecodeCase kGbkDecodeCases[] = {
+    {"euro sign", "\x80", U"\u20AC"},
+    {"middle dot A1A4", "\xA1\xA4", U"\u00B7"},
+    {"em dash A1AA", "\xA1\xAA", U"\u2014"},
+    {"horizontal bar A844", "\xA8\x44", U"\u2015"},
+    {"compatibility ideograph FE4F", "\xFE\x4F", U"\uFA29"},
+    {"user-defined AAA1 keeps the next character", "\xAA\xA1\xD6\xD0", U"\uFFFD\u4E2D"},
+    {"unassigned A2AB keeps the ascii after it", "\xA2\xAB\x41\x42", U"\uFFFDAB"},
+    {"user-defined F8A1", "\xF8\xA1x", U"\uFFFDx"},
+    {"user-defined FEFE", "\xFE\xFEx", U"\uFFFDx"},
+    {"unmapped A140", "\xA1\x40x", U"\uFFFDx"},
+    {"unassigned A6D9", "\xA6\xD9x", U"\uFFFDx"},
+    {"unmapped FE50", "\xFE\x50x", U"\uFFFDx"},
+    {"lead before a space", "\x81 x", U"\uFFFD x"},
+    {"lead before a digit", "\x81\x30", U"\uFFFD0"},
+    {"lead before 7F", "\x81\x7F", U"\uFFFD\u007F"},
+    {"lead before FF", "\x81\xFF", U"\uFFFD\uFFFD"},
+    {"lead at the end", "a\xD6", U"a\uFFFD"},
+    {"byte FF",
+     "\xFF"
+     "a",
+     U"\uFFFDa"},
+};
+
+TEST(GbkDecoding, EveryRoutineReadsAPairAsOneCharacter) {
+  for (const auto& c : kGbkDecodeCases) {
+    SCOPED_TRACE(c.name);
+    const std::string utf8 = Utf8Of(c.chars);
+    Bytes utf16 = Utf16Of(c.chars);
+    EXPECT_EQ(AnsiToUtf8(c.gbk), utf8);
+    EXPECT_EQ(AnsiToUtf16(c.gbk, true), utf16);
+    EXPECT_EQ(ConvertCharset(c.gbk, "GBK", "UTF-8"), utf8);
+    EXPECT_EQ(ConvertCharset(c.gbk, "gb2312", "utf-8"), utf8);  // a page declaring GB2312
+    EXPECT_EQ(ConvertCharset(c.gbk, "GBK", "UTF-16LE"), std::string(utf16.begin(), utf16.end()));
+    utf16.insert(utf16.end(), {0, 0});
+    EXPECT_EQ(MultiByteToUtf16(c.gbk, kCodePageGbk), utf16);
+  }
+}
+
+// Towards code page 936 every character it cannot represent becomes one "?".
+struct GbkEncodeCase {
+  const char* name;
+  std::u32string chars;
+  Text gbk;
+};
+
+const GbkEncodeCase kGbkEncodeCases[] = {
+    {"euro sign", U"\u20AC", "\x80"},
+    {"middle dot", U"\u00B7", "\xA1\xA4"},
+    {"em dash", U"\u2014", "\xA1\xAA"},
+    {"horizontal bar", U"\u2015", "\xA8\x44"},
+    {"compatibility ideograph", U"\uFA29", "\xFE\x4F"},
+    {"katakana middle dot", U"a\u30FBb", "a?b"},
+    {"private use E000", U"a\uE000b", "a?b"},
+    {"replacement character", U"\uFFFD", "?"},
+    {"one tag character", U"a\U000E0041b", "a?b"},
+    {"tags of a flag emoji", U"\U0001F3F4\U000E0067\U000E0062\U000E007F", "????"},
+    {"first and last tag", U"\U000E0000\U000E007F", "??"},
+    {"beyond the tags", U"\U000E0100", "?"},
+};
+
+TEST(GbkEncoding, EveryCharacterCodePage936LacksBecomesAQuestionMark) {
+  for (const auto& c : kGbkEncodeCases) {
+    SCOPED_TRACE(c.name);
+    const std::string utf8 = Utf8Of(c.chars);
+    const Bytes utf16 = Utf16Of(c.chars);
+    EXPECT_EQ(Utf16ToAnsi(utf16), c.gbk);
+    EXPECT_EQ(Utf16ToMultiByte(utf16, kCodePageGbk), c.gbk);
+    EXPECT_EQ(Utf8ToAnsi(utf8), c.gbk);
+    EXPECT_EQ(Utf8BytesToAnsi(B(utf8)), c.gbk);
+    EXPECT_EQ(ConvertCharset(utf8, "UTF-8", "GBK"), c.gbk);
+    EXPECT_EQ(ConvertCharset(std::string(utf16.begin(), utf16.end()), "UTF-16LE", "GBK"), c.gbk);
+  }
+}
+
+TEST(Encodings, TagCharactersBecomeQuestionMarksInOtherLegacyTargetsToo) {
+  EXPECT_EQ(ConvertCharset(Utf8Of(U"a\U000E0041b"), "UTF-8", "ISO-8859-1"), "a?b");
+  // A target that holds them keeps them.
+  EXPECT_EQ(ConvertCharset(Utf8Of(U"\U000E0041"), "UTF-8", "UTF-16LE"),
+            std::string("\x40\xDB\x41\xDC", 4));
+}
+
 TEST(AnsiToUtf16, TerminatorRules) {
   EXPECT_EQ(AnsiToUtf16(""), Bytes());
   EXPECT_EQ(AnsiToUtf16("", true), Bytes());
@@ -26,26 +159,6 @@ TEST(AnsiToUtf16, TerminatorRules) {
   // A zero byte ends the input.
   EXPECT_EQ(AnsiToUtf16(std::string_view("a\0b", 3), true), B({0x61, 0}));
   EXPECT_EQ(AnsiToUtf16(std::string_view("\0b", 2)), Bytes());
-}
-
-TEST(AnsiToUtf16, InvalidSequencesBecomeReplacementCharacter) {
-  const struct {
-    const char* name;
-    Text text;
-    Bytes expected;
-  } cases[] = {
-      {"euro sign", "\x80", B({0xAC, 0x20})},
-      {"byte FF",
-       "\xFF"
-       "a",
-       B({0xFD, 0xFF, 0x61, 0})},
-      {"lead byte at end", "a\xD6", B({0x61, 0, 0xFD, 0xFF})},
-      {"lead before ascii keeps ascii", "\x81 x", B({0xFD, 0xFF, 0x20, 0, 0x78, 0})},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(AnsiToUtf16(c.text, true), c.expected);
-  }
 }
 
 TEST(Utf16ToAnsi, StopsAtZeroUnitAndIgnoresOddByte) {
@@ -88,6 +201,18 @@ TEST(Utf8ToAnsi, Table) {
        "b",
        "a?b"},
       {"truncated sequence at end", "a\xE4\xB8", "a?"},
+      // At the very end as anywhere else: each broken piece is one "?".
+      {"F0 80 at end", "\xF0\x80", "??"},
+      {"F0 80 before ascii",
+       "\xF0\x80"
+       "A",
+       "??A"},
+      {"E0 80 at end", "\xE0\x80", "??"},
+      {"F4 90 at end", "A\xF4\x90", "A??"},
+      {"ED A0 at end", "\xED\xA0", "??"},
+      {"three of four at end", "\xF0\x90\x80", "?"},
+      {"two cut sequences", "\xE4\xB8\xE4\xB8", "??"},
+      {"lone lead at end", "\xC2", "?"},
       {"truncated sequence before ascii",
        "\xE4\xB8"
        "a",

@@ -30,6 +30,8 @@ TEST(UrlDecode, Table) {
       {"utf8", "%E4%B8%AD", true, "\xD6\xD0"},
       {"utf8 mixed", "x%E6%96%87+", true, "x\xCE\xC4+"},
       {"utf8 broken", "%E4%B8", true, "?"},
+      {"utf8 broken pieces at end", "%F0%80", true, "??"},
+      {"utf8 broken pieces before ascii", "%F0%80A", true, "??A"},
       {"empty", "", false, ""},
   };
   for (const auto& c : cases) {
