@@ -40,10 +40,12 @@ Text MergeCookies(Text* old, Text* fresh) {
     if (std::find(kept.begin(), kept.end(), item) != kept.end()) continue;
     kept.push_back(item);
   }
+  // Joined by position, not by what is already there: an empty first item
+  // stays an item ("; a") like every other one.
   Text merged;
-  for (const Text& item : kept) {
-    if (!merged.empty()) merged += "; ";
-    merged += item;
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    if (i > 0) merged += "; ";
+    merged += kept[i];
   }
   *old = merged;
   return merged;

@@ -32,6 +32,13 @@ TEST(MergeCookies, FreshItemsFirstThenOldOnesByNameWithoutDeletedOrDuplicates) {
       {"x=1", "x=deleted", "", "x=deleted"},
       // An item without "=" is named by the whole item.
       {"flag; a=1", "flag", "flag; a=1", "flag"},
+      // Empty items are items too, at the front as in the middle and at the
+      // end; two of them are duplicates.
+      {"a", ";", "; a", "; "},
+      {"a=1", "; b=2", "; b=2; a=1", "; b=2"},
+      {"a=1; ; b=2", "", "a=1; ; b=2", ""},
+      {"a=1; ;", "", "a=1; ", ""},
+      {"; a=1", ";", "; a=1", "; "},
   };
   for (const MergeCase& c : cases) {
     Text old = c.old;
