@@ -7,9 +7,10 @@ namespace quillet {
 namespace {
 
 // The port digits of a URL; 0 when they are missing, not all digits, or
-// outside 1..65535.
+// outside 1..65535. Leading zeros do not count against the range
+// ("000080" is 80); a number too large for a long is out of range too.
 long ParsePort(std::string_view digits) {
-  if (digits.empty() || digits.size() > 5) return 0;
+  if (digits.empty()) return 0;
   long port = 0;
   const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), port);
   if (ec != std::errc() || end != digits.data() + digits.size()) return 0;

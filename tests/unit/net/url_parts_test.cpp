@@ -35,6 +35,14 @@ TEST(WinInetUrlParts, FollowsTheRoutinesHostPortAndPathRules) {
       {"https://host:8443", true, true, "host", 8443, "/"},
       {"http://host:notaport/", false, false, "", 0, ""},
       {"http://host:70000/", false, false, "", 0, ""},
+      // The number after the last colon, however many digits it is written with.
+      {"a:000080", true, false, "a", 80, "/"},
+      {"http://host:0000000000000000000000065535/x", true, false, "host", 65535, "/x"},
+      {"http://host:065536/", false, false, "", 0, ""},
+      {"http://host:99999999999999999999999/", false, false, "", 0, ""},
+      {"http://host:000000/", false, false, "", 0, ""},
+      {"http://host:0080x/", false, false, "", 0, ""},
+      {"http://host:/", false, false, "", 0, ""},
       {"http:///nohost", false, false, "", 0, ""},
       {"", false, false, "", 0, ""},
   };
@@ -55,6 +63,11 @@ TEST(CrackUrl, SplitsSchemeHostPortAndObjectPath) {
       {"http://:80/", false, false, "", 0, ""},
       {"http://host:0/", false, false, "", 0, ""},
       {"http://host:abc/", false, false, "", 0, ""},
+      {"http://host:000080/p", true, false, "host", 80, "/p"},
+      {"http://host:0000000000000000000000065535", true, false, "host", 65535, "/"},
+      {"http://host:065536/", false, false, "", 0, ""},
+      {"http://host:99999999999999999999999/", false, false, "", 0, ""},
+      {"http://host:-80/", false, false, "", 0, ""},
   };
   for (const PartsCase& c : cases) ExpectParts(CrackUrl(c.url), c);
 }
