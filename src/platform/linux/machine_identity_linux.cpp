@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -14,6 +15,8 @@
 namespace quillet {
 namespace {
 
+namespace fs = std::filesystem;
+
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -21,11 +24,30 @@ int HexValue(char c) {
   return -1;
 }
 
-std::string ReadFirstLine(const std::filesystem::path& file) {
+std::string ReadFirstLine(const fs::path& file) {
   std::ifstream in(file);
   std::string line;
   std::getline(in, line);
   return line;
+}
+
+// A network card of the machine: the kernel links it to the bus device it
+// sits on (PCI, USB, virtio). Bridges, veth pairs, tun/tap, Docker's and
+// libvirt's adapters have no such link and live under devices/virtual. A
+// bridge is refused whatever its links say: its address follows the ports
+// that join and leave it.
+bool IsPhysical(const fs::path& adapter) {
+  std::error_code ec;
+  if (!fs::exists(fs::symlink_status(adapter / "device", ec))) return false;
+  if (fs::exists(fs::symlink_status(adapter / "bridge", ec))) return false;
+  const fs::path real = fs::canonical(adapter, ec);
+  if (ec) return false;
+  for (auto part = real.begin(); part != real.end(); ++part) {
+    if (*part != "devices") continue;
+    const auto next = std::next(part);
+    if (next != real.end() && *next == "virtual") return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -44,8 +66,8 @@ std::optional<std::array<std::uint8_t, 6>> ParseHardwareAddress(const std::strin
   return out;
 }
 
-LinuxMachineIdentity::LinuxMachineIdentity(std::filesystem::path netClassRoot)
-    : netClassRoot_(std::move(netClassRoot)) {}
+LinuxMachineIdentity::LinuxMachineIdentity(std::filesystem::path sysfsRoot)
+    : sysfsRoot_(std::move(sysfsRoot)) {}
 
 std::array<std::uint32_t, 4> LinuxMachineIdentity::ProcessorWords() const {
   std::array<std::uint32_t, 4> words{};
@@ -67,22 +89,28 @@ std::array<std::uint32_t, 4> LinuxMachineIdentity::ProcessorWords() const {
 }
 
 std::optional<std::array<std::uint8_t, 6>> LinuxMachineIdentity::FirstAdapterAddress() const {
+  const fs::path netClass = sysfsRoot_ / "class" / "net";
   std::error_code ec;
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(netClassRoot_, ec)) {
+  for (const auto& entry : fs::directory_iterator(netClass, ec)) {
     names.push_back(entry.path().filename().string());
   }
+  // Name order keeps the choice stable between runs and boots, and keeps the
+  // answer of machines without virtual adapters what it has always been.
   std::sort(names.begin(), names.end());
+  std::optional<std::array<std::uint8_t, 6>> firstOther;
   for (const std::string& name : names) {
     if (name == "lo") continue;
-    const auto address = ParseHardwareAddress(ReadFirstLine(netClassRoot_ / name / "address"));
+    const fs::path adapter = netClass / name;
+    const auto address = ParseHardwareAddress(ReadFirstLine(adapter / "address"));
     if (!address) continue;
     if (std::all_of(address->begin(), address->end(), [](std::uint8_t b) { return b == 0; })) {
       continue;
     }
-    return address;
+    if (IsPhysical(adapter)) return address;
+    if (!firstOther) firstOther = address;
   }
-  return std::nullopt;
+  return firstOther;
 }
 
 }  // namespace quillet
