@@ -1,13 +1,32 @@
-// 1,000 sequential GET requests to a loopback server: through
-// HttpObjectRequest, and through a bare libcurl loop that also makes a new
-// easy handle per request. The ratio shows what the routine's own work
-// (header building, normalising, cookie collection, the transfer wrapper)
-// costs on top of libcurl.
+// 1,000 sequential GET requests to a loopback server, HttpObjectRequest
+// beside bare libcurl:
+// - one_object: every request on one request object, beside one reused
+//   libcurl easy handle (both keep their connection);
+// - one_object_same_headers: the same, with the reused handle sending the
+//   header lines the request object sends (Accept, Referer, Accept-Language,
+//   User-Agent), which shows what the routine itself costs on top of libcurl;
+// - one_shot: every call on its own, beside a new easy handle per request
+//   (a new connection each time).
+// Ours and the peer run in small alternating blocks (the order swapped
+// every other pair), and each ratio is the median over the pairs of our
+// block's time over the peer's: a burst of load from elsewhere hits a few
+// pairs, not the figure. "<case>" compares wall time; "<case>_cpu" the CPU
+// time of the whole process (client and server thread), which waiting for
+// a busy machine's cores does not inflate. "ratio <case> ours/<peer> = X",
+// below 1 is faster.
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
+#include <time.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "core/net/http_object_request.h"
 #include "raw_http_server.h"
@@ -20,6 +39,7 @@ using quillet::test::RecordedRequest;
 using quillet::test::ScriptedReply;
 
 constexpr int kRequests = 1000;
+constexpr int kBlock = 10;
 
 RawHttpServer& Server() {
   static RawHttpServer server([](const RecordedRequest&) {
@@ -31,62 +51,150 @@ RawHttpServer& Server() {
 
 size_t Discard(char*, size_t size, size_t count, void*) { return size * count; }
 
-double g_ours = 0;
-double g_curl = 0;
-
-void BM_HttpObjectRequest(benchmark::State& state) {
-  const std::string url = Server().Url("/bench");
-  std::size_t bytes = 0;
-  for (auto _ : state) {
-    for (int i = 0; i < kRequests; ++i) {
-      bytes += quillet::HttpObjectRequest({.url = url}).size();
-    }
-  }
-  benchmark::DoNotOptimize(bytes);
-  state.counters["requests"] = kRequests;
+void CurlGet(CURL* h, const std::string& url, curl_slist* headers = nullptr) {
+  curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &Discard);
+  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  if (headers != nullptr) curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
+  curl_easy_perform(h);
 }
 
-void BM_BareCurl(benchmark::State& state) {
-  const std::string url = Server().Url("/bench");
-  for (auto _ : state) {
-    for (int i = 0; i < kRequests; ++i) {
-      CURL* h = curl_easy_init();
-      curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-      curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &Discard);
-      curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-      curl_easy_perform(h);
-      curl_easy_cleanup(h);
-    }
-  }
-  state.counters["requests"] = kRequests;
+// Time ratios of ours over the peer, one per pair of blocks.
+std::map<std::string, std::vector<double>>& PairRatios() {
+  static std::map<std::string, std::vector<double>> ratios;
+  return ratios;
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      const double perIteration = run.GetAdjustedRealTime();
-      if (run.benchmark_name().find("HttpObjectRequest") != std::string::npos)
-        g_ours = perIteration;
-      if (run.benchmark_name().find("BareCurl") != std::string::npos) g_curl = perIteration;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
+double ProcessCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+struct BlockTime {
+  double wall = 0;
+  double cpu = 0;
 };
+
+BlockTime Measure(const std::function<void()>& request) {
+  const auto start = std::chrono::steady_clock::now();
+  const double cpuStart = ProcessCpuSeconds();
+  for (int i = 0; i < kBlock; ++i) request();
+  return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+          ProcessCpuSeconds() - cpuStart};
+}
+
+// A client that makes one request per call; a new one (with a new
+// connection, and so a new server thread) for every iteration, so that where
+// the scheduler happens to put one connection's threads does not decide the
+// figure.
+using Client = std::function<void()>;
+using ClientFactory = std::function<Client()>;
+
+void RunSideBySide(benchmark::State& state, const std::string& name, const ClientFactory& newOurs,
+                   const ClientFactory& newPeer) {
+  std::vector<double>& wallRatios = PairRatios()[name];
+  std::vector<double>& cpuRatios = PairRatios()[name + "_cpu"];
+  for (auto _ : state) {
+    const Client ours = newOurs();
+    const Client peer = newPeer();
+    double oursSeconds = 0;
+    double peerSeconds = 0;
+    for (int pair = 0; pair * kBlock < kRequests; ++pair) {
+      BlockTime o;
+      BlockTime p;
+      if (pair % 2 == 0) {
+        o = Measure(ours);
+        p = Measure(peer);
+      } else {
+        p = Measure(peer);
+        o = Measure(ours);
+      }
+      wallRatios.push_back(o.wall / p.wall);
+      if (p.cpu > 0) cpuRatios.push_back(o.cpu / p.cpu);
+      oursSeconds += o.wall;
+      peerSeconds += p.wall;
+    }
+    state.SetIterationTime(oursSeconds);
+    state.counters["peer_ms"] = peerSeconds * 1000;
+  }
+  state.counters["requests"] = kRequests;
+}
+
+void BM_OneObject(benchmark::State& state, bool sameHeaders) {
+  const std::string url = Server().Url("/bench");
+  std::shared_ptr<curl_slist> headers;
+  if (sameHeaders) {
+    curl_slist* list = nullptr;
+    for (const std::string& line :
+         {std::string("Accept: */*"), "Referer: " + url, std::string("Accept-Language: zh-cn"),
+          std::string("User-Agent: Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)")}) {
+      list = curl_slist_append(list, line.c_str());
+    }
+    headers.reset(list, curl_slist_free_all);
+  }
+  RunSideBySide(
+      state, sameHeaders ? "one_object_same_headers" : "one_object",
+      [&]() -> Client {
+        auto object = std::make_shared<quillet::HttpRequestObject>();
+        return [object, url] {
+          benchmark::DoNotOptimize(
+              quillet::HttpObjectRequest({.url = url, .requestObject = object.get()}));
+        };
+      },
+      [&]() -> Client {
+        std::shared_ptr<CURL> handle(curl_easy_init(), curl_easy_cleanup);
+        return [handle, url, headers] { CurlGet(handle.get(), url, headers.get()); };
+      });
+}
+
+void BM_OneShot(benchmark::State& state) {
+  const std::string url = Server().Url("/bench");
+  RunSideBySide(
+      state, "one_shot",
+      [&]() -> Client {
+        return [url] { benchmark::DoNotOptimize(quillet::HttpObjectRequest({.url = url})); };
+      },
+      [&]() -> Client {
+        return [url] {
+          CURL* h = curl_easy_init();
+          CurlGet(h, url);
+          curl_easy_cleanup(h);
+        };
+      });
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
 
 }  // namespace
 
-BENCHMARK(BM_HttpObjectRequest)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_BareCurl)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_OneObject, bare_peer, false)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+BENCHMARK_CAPTURE(BM_OneObject, same_headers, true)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+BENCHMARK(BM_OneShot)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv) {
   curl_global_init(CURL_GLOBAL_DEFAULT);
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  if (g_curl > 0) {
-    std::printf("HttpObjectRequest / bare libcurl (1000 sequential GETs): %.3fx\n",
-                g_ours / g_curl);
+  benchmark::RunSpecifiedBenchmarks();
+  const char* peers[][2] = {{"one_object", "reused curl handle"},
+                            {"one_object_same_headers", "reused curl handle, same headers"},
+                            {"one_shot", "new curl handle"}};
+  for (const auto& [name, peer] : peers) {
+    for (const std::string suffix : {"", "_cpu"}) {
+      const auto found = PairRatios().find(name + suffix);
+      if (found == PairRatios().end() || found->second.empty()) continue;
+      std::printf("ratio %-28s ours/%s = %.3f\n", (name + suffix).c_str(), peer,
+                  Median(found->second));
+    }
   }
   benchmark::Shutdown();
   curl_global_cleanup();

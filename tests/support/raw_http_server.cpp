@@ -39,6 +39,7 @@ void RawHttpServer::Stop() {
 }
 
 void RawHttpServer::Serve(int fd, LoopbackListener& listener) {
+  ++connections_;
   SocketStream stream(fd, tls_, &listener.stopping());
   if (!stream.ok()) return;
   std::string buffered;

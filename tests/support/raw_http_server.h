@@ -9,6 +9,7 @@
 
 #include <openssl/ssl.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -47,6 +48,9 @@ class RawHttpServer {
   std::vector<RecordedRequest> Requests() const;
   // The most recent request; an empty record when none came.
   RecordedRequest LastRequest() const;
+  // Connections accepted so far: how a test sees a client keep or drop its
+  // connection between requests.
+  int ConnectionCount() const { return connections_; }
   // Stops accepting, ends every connection and joins the threads.
   void Stop();
 
@@ -57,6 +61,7 @@ class RawHttpServer {
   SSL_CTX* tls_ = nullptr;
   mutable std::mutex mutex_;
   std::vector<RecordedRequest> requests_;
+  std::atomic<int> connections_{0};
   std::unique_ptr<LoopbackListener> listener_;
 };
 

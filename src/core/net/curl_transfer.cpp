@@ -4,9 +4,10 @@
 
 #include <chrono>
 #include <memory>
-#include <mutex>
 #include <string_view>
 
+#include "core/net/curl_session.h"
+#include "core/net/header_names.h"
 #include "core/platform/event_pump.h"
 
 namespace quillet {
@@ -21,16 +22,12 @@ constexpr std::size_t kMaxBodyBytes = std::size_t{1} << 30;
 
 using Clock = std::chrono::steady_clock;
 
-struct EasyDeleter {
-  void operator()(CURL* h) const { curl_easy_cleanup(h); }
-};
 struct ListDeleter {
   void operator()(curl_slist* l) const { curl_slist_free_all(l); }
 };
 struct UrlDeleter {
   void operator()(CURLU* u) const { curl_url_cleanup(u); }
 };
-using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
 using HeaderList = std::unique_ptr<curl_slist, ListDeleter>;
 
 struct HopState {
@@ -45,15 +42,6 @@ struct HopState {
   CurlTransferResult* result = nullptr;
 };
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 std::string_view LineName(std::string_view line) {
   const std::size_t colon = line.find(':');
   std::string_view name = line.substr(0, colon == std::string_view::npos ? 0 : colon);
@@ -64,7 +52,7 @@ std::string_view LineName(std::string_view line) {
 
 bool HasLine(const std::vector<std::string>& lines, std::string_view name) {
   for (const std::string& line : lines) {
-    if (EqualsIgnoringCase(LineName(line), name)) return true;
+    if (SameHeaderName(LineName(line), name)) return true;
   }
   return false;
 }
@@ -137,11 +125,6 @@ int OnConnected(void* user, char*, char*, int, int) {
   return CURL_PREREQFUNC_OK;
 }
 
-void EnsureGlobalInit() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 // libcurl reads "Name:" as "drop your own Name header"; a line that is meant
 // to go out with an empty value is written "Name;".
 std::string CurlHeaderLine(const std::string& line) {
@@ -151,16 +134,22 @@ std::string CurlHeaderLine(const std::string& line) {
   return line.substr(0, colon) + ";";
 }
 
-HeaderList BuildHeaders(const std::vector<std::string>& lines, bool moveProxyAuthorization) {
+HeaderList BuildHeaders(const std::vector<std::string>& lines, bool moveProxyAuthorization,
+                        bool withBody) {
   curl_slist* list = nullptr;
   for (const std::string& line : lines) {
-    if (moveProxyAuthorization && EqualsIgnoringCase(LineName(line), "Proxy-Authorization")) {
+    if (moveProxyAuthorization && SameHeaderName(LineName(line), "Proxy-Authorization")) {
       continue;
     }
     list = curl_slist_append(list, CurlHeaderLine(line).c_str());
   }
-  for (std::string_view own : {"Accept", "Expect", "Content-Type"}) {
-    if (!HasLine(lines, own)) list = curl_slist_append(list, (std::string(own) + ":").c_str());
+  // libcurl adds Accept to every request, Expect and a form Content-Type only
+  // to one with a body; every line it looks up costs a pass over this list.
+  if (!HasLine(lines, "Accept")) list = curl_slist_append(list, "Accept:");
+  if (withBody) {
+    for (const char* own : {"Expect", "Content-Type"}) {
+      if (!HasLine(lines, own)) list = curl_slist_append(list, (std::string(own) + ":").c_str());
+    }
   }
   return HeaderList(list);
 }
@@ -169,7 +158,7 @@ HeaderList BuildProxyHeaders(const std::vector<std::string>& lines, bool movePro
   curl_slist* list = curl_slist_append(nullptr, "Proxy-Connection:");
   if (moveProxyAuthorization) {
     for (const std::string& line : lines) {
-      if (EqualsIgnoringCase(LineName(line), "Proxy-Authorization")) {
+      if (SameHeaderName(LineName(line), "Proxy-Authorization")) {
         list = curl_slist_append(list, CurlHeaderLine(line).c_str());
       }
     }
@@ -214,7 +203,7 @@ std::string HeaderValue(std::string_view raw, std::string_view name) {
     std::string_view line = raw.substr(pos, end - pos);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     const std::size_t colon = line.find(':');
-    if (colon != std::string_view::npos && EqualsIgnoringCase(LineName(line), name)) {
+    if (colon != std::string_view::npos && SameHeaderName(LineName(line), name)) {
       std::string_view v = line.substr(colon + 1);
       while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
       while (!v.empty() && (v.back() == ' ' || v.back() == '\t')) v.remove_suffix(1);
@@ -269,15 +258,17 @@ std::string EscapeRequestTarget(std::string_view target) {
   return out;
 }
 
-CurlTransferResult CurlTransfer(const CurlTransferRequest& request) {
+CurlTransferResult CurlTransfer(const CurlTransferRequest& request, CurlSession* session) {
   CurlTransferResult result;
-  EnsureGlobalInit();
-  EasyHandle easy(curl_easy_init());
-  if (!easy) {
+  CurlSession oneShot;
+  CURL* h = static_cast<CURL*>((session != nullptr ? session : &oneShot)->Handle());
+  if (h == nullptr) {
     result.failure = TransferFailure::kSetUp;
     return result;
   }
-  CURL* h = easy.get();
+  // Nothing of an earlier transfer on this handle may leak into this one
+  // except its open connections.
+  curl_easy_reset(h);
   HopState state;
   state.pump = request.pump;
   state.idleTimeoutMs = request.idleTimeoutMs;
@@ -336,12 +327,14 @@ CurlTransferResult CurlTransfer(const CurlTransferRequest& request) {
     // Through a tunnel the proxy's credentials belong to the CONNECT
     // request, not to the server behind it; a redirect may change the
     // scheme, so the lists are made per hop.
-    const bool tunnel = !request.proxy.empty() && url.size() >= 8 &&
-                        EqualsIgnoringCase(url.substr(0, 8), "https://");
-    headers = BuildHeaders(request.headers, tunnel);
-    proxyHeaders = BuildProxyHeaders(request.headers, tunnel);
+    const bool tunnel =
+        !request.proxy.empty() && TextLower(std::string_view(url).substr(0, 8)) == "https://";
+    headers = BuildHeaders(request.headers, tunnel, sendBody);
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(h, CURLOPT_PROXYHEADER, proxyHeaders.get());
+    if (!request.proxy.empty()) {
+      proxyHeaders = BuildProxyHeaders(request.headers, tunnel);
+      curl_easy_setopt(h, CURLOPT_PROXYHEADER, proxyHeaders.get());
+    }
     if (!target.empty() && !request.proxy.empty() && !tunnel) {
       // A plain request through a proxy names the whole URL.
       target = url + target;

@@ -1,6 +1,6 @@
 #pragma once
 
-// One synchronous HTTP/1.1 exchange on a fresh libcurl easy handle, sending
+// One synchronous HTTP/1.1 exchange over libcurl, sending
 // exactly the header lines it is given. libcurl's own additions that a
 // Windows HTTP stack would not make (Accept, Expect, a form Content-Type,
 // Proxy-Connection) are suppressed; Host and Content-Length stay. Redirects
@@ -14,6 +14,7 @@
 
 namespace quillet {
 
+class CurlSession;
 class EventPump;
 
 struct CurlTransferRequest {
@@ -66,7 +67,9 @@ struct CurlTransferResult {
   bool headersComplete = false;
 };
 
-CurlTransferResult CurlTransfer(const CurlTransferRequest& request);
+// On `session`'s handle when given, so that a connection left open by an
+// earlier transfer carries this one; on a handle of its own otherwise.
+CurlTransferResult CurlTransfer(const CurlTransferRequest& request, CurlSession* session = nullptr);
 
 // The request target is sent verbatim by libcurl; bytes that cannot stand in
 // a request line (controls, space, 8-bit) are percent-encoded here.

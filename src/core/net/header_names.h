@@ -20,6 +20,10 @@ Text HeaderLineName(std::string_view line);
 // The value of a header line: the text after its first colon, trimmed.
 Text HeaderLineValue(std::string_view line);
 
+// Two header names that are HTTP tokens (ASCII only) compared the way HTTP
+// does, ignoring the case of letters.
+bool SameHeaderName(std::string_view a, std::string_view b);
+
 // True when some line of `headers` is named `name` (ASCII case ignored).
 bool HasHeaderLine(std::string_view headers, std::string_view name);
 

@@ -90,7 +90,9 @@ Bytes HttpObjectRequest(const HttpObjectRequestArgs& args) {
   request.connectTimeoutMs = object.timeoutMs().value_or(kUnsetConnectMs);
   request.idleTimeoutMs = object.timeoutMs().value_or(kUnsetReceiveMs);
   request.followRedirects = object.redirects();
-  CurlTransferResult response = CurlTransfer(request);
+  // A supplied object keeps its connection for the caller's next request;
+  // the call's own object closes it on return.
+  CurlTransferResult response = CurlTransfer(request, &object.session());
 
   // A failed exchange leaves nothing to read: no body, no headers, status 0.
   const bool ok = response.failure == TransferFailure::kNone;

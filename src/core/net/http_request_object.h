@@ -3,11 +3,14 @@
 // A request object a caller keeps across HttpObjectRequest calls. Settings
 // made on it by one call (time-outs, proxy, redirect switch, certificate
 // tolerance, credentials) stay in force for the next call on the same
-// object, the way a reused COM request object keeps them.
+// object, the way a reused COM request object keeps them, and so does its
+// connection: the next request to the same server goes out on it. One
+// thread at a time.
 
 #include <optional>
 #include <string>
 
+#include "core/net/curl_session.h"
 #include "core/text/text.h"
 
 namespace quillet {
@@ -32,6 +35,8 @@ class HttpRequestObject {
   const Text& serverPassword() const { return serverPassword_; }
   const Text& proxyUser() const { return proxyUser_; }
   const Text& proxyPassword() const { return proxyPassword_; }
+  // The transfer handle whose open connections the next request reuses.
+  CurlSession& session() { return session_; }
 
  private:
   std::optional<long> timeoutMs_;
@@ -42,6 +47,7 @@ class HttpRequestObject {
   Text serverPassword_;
   Text proxyUser_;
   Text proxyPassword_;
+  CurlSession session_;
 };
 
 }  // namespace quillet

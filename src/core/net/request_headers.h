@@ -25,6 +25,8 @@ class RequestHeaders {
 
  private:
   std::vector<std::string> lines_;
+  // The trimmed name of each line, for the look-ups by name.
+  std::vector<std::string> names_;
 };
 
 bool IsHeaderName(std::string_view name);

@@ -244,6 +244,52 @@ TEST(HttpObjectRequest, ASuppliedRequestObjectKeepsItsSettingsBetweenCalls) {
   EXPECT_EQ(AsString(body), "moved");
 }
 
+TEST(HttpObjectRequest, ASuppliedRequestObjectKeepsItsConnectionBetweenRequests) {
+  constexpr int kRequests = 4;
+  const struct {
+    const char* what;
+    RawHttpServer::Transport transport;
+    bool supplyObject;
+    bool serverCloses;
+    int connections;
+  } cases[] = {
+      {"one object", RawHttpServer::Transport::kPlain, true, false, 1},
+      {"one object over TLS", RawHttpServer::Transport::kTls, true, false, 1},
+      {"no object: every call its own", RawHttpServer::Transport::kPlain, false, false, kRequests},
+      {"one object, server closes after each reply", RawHttpServer::Transport::kPlain, true, true,
+       kRequests},
+  };
+  for (const auto& c : cases) {
+    RawHttpServer server(
+        [&c](const RecordedRequest& r) {
+          ScriptedReply reply = Ok(r.Method() == "HEAD" ? "" : r.Method() + " " + r.body);
+          reply.close = c.serverCloses;
+          return reply;
+        },
+        c.transport);
+    ASSERT_TRUE(server.started()) << c.what;
+    HttpRequestObject object;
+    // GET, POST, HEAD, GET: the account client's posts, the clock's HEAD and
+    // page fetches all share the connection.
+    const struct {
+      int method;
+      const char* body;
+    } requests[kRequests] = {{0, "GET "}, {1, "POST a=1"}, {2, ""}, {0, "GET "}};
+    for (const auto& r : requests) {
+      int status = 0;
+      const Bytes body = HttpObjectRequest({.url = server.Url("/k"),
+                                            .method = r.method,
+                                            .postText = r.method == 1 ? "a=1" : "",
+                                            .statusCode = &status,
+                                            .requestObject = c.supplyObject ? &object : nullptr});
+      EXPECT_EQ(status, 200) << c.what << ", method " << r.method;
+      EXPECT_EQ(AsString(body), r.body) << c.what << ", method " << r.method;
+    }
+    EXPECT_EQ(server.Requests().size(), static_cast<std::size_t>(kRequests)) << c.what;
+    EXPECT_EQ(server.ConnectionCount(), c.connections) << c.what;
+  }
+}
+
 TEST(HttpObjectRequest, FailuresLeaveEmptyResultsAndStatusZero) {
   RawHttpServer slow([](const RecordedRequest&) {
     ScriptedReply reply = Ok("late");
