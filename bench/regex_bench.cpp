@@ -1,17 +1,32 @@
-// RegexObject (PCRE2, JIT) beside std::regex (ECMAScript grammar) over the
-// same 10 MiB code page 936 subject, on patterns std::regex gets through.
-// Each pair prints "std::regex / RegexObject" time ratios at the end. The
-// runaway patterns run for RegexObject only: std::regex would not come back.
+// RegexObject beside raw PCRE2 with JIT and beside std::regex (ECMAScript
+// grammar), over the same 10 MiB subject and the same patterns.
+//
+// RegexObject takes the subject as code page 936 text; raw PCRE2 gets the
+// same text already in UTF-8 (converted once, outside the timing), compiles
+// the pattern with JIT and counts the matches on the JIT fast path
+// (pcre2_jit_match: no UTF check, no argument checks). So the ratio includes
+// everything RegexObject does beyond the engine: keeping the subject, the
+// conversion to UTF-8 and its match table. Patterns are case-sensitive and
+// multi-line for PCRE2 on both sides, as RegexObject runs them here (none
+// has an anchor, so std::regex without multi-line finds the same).
+//
+// Ratios at the end: "ratio <case> ours/<peer> = X", our time over the
+// peer's (below 1 is faster). The runaway patterns run for RegexObject only:
+// std::regex would not come back.
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+#include <time.h>
+
 #include <cstdio>
 #include <map>
 #include <regex>
 #include <string>
 
 #include "core/script/regex_object.h"
+#include "core/text/encodings.h"
 
 namespace {
 
@@ -27,6 +42,11 @@ const std::string& Subject() {
     while (s.size() < (10u << 20)) s += line;
     return s;
   }();
+  return subject;
+}
+
+const std::string& Utf8Subject() {
+  static const std::string subject = quillet::AnsiToUtf8(Subject());
   return subject;
 }
 
@@ -51,15 +71,23 @@ std::map<std::string, Total>& Totals() {
   return totals;
 }
 
+double ThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Times are the thread's CPU time: on a machine shared with other builds the
+// wall time mostly measures the waiting for a core.
 template <typename Run>
 void Measure(benchmark::State& state, const std::string& key, Run run) {
   long matches = 0;
   for (auto _ : state) {
-    auto start = std::chrono::steady_clock::now();
+    const double start = ThreadCpuSeconds();
     matches = run();
-    std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    state.SetIterationTime(elapsed.count());
-    Totals()[key].seconds += elapsed.count();
+    const double elapsed = ThreadCpuSeconds() - start;
+    state.SetIterationTime(elapsed);
+    Totals()[key].seconds += elapsed;
     Totals()[key].runs += 1;
   }
   state.counters["matches"] = static_cast<double>(matches);
@@ -68,15 +96,43 @@ void Measure(benchmark::State& state, const std::string& key, Run run) {
 }
 
 void BM_RegexObject(benchmark::State& state, const Case& c) {
-  Measure(state, std::string(c.name) + "/quillet", [&] {
+  Measure(state, std::string(c.name) + "/ours", [&] {
     quillet::RegexObject regex;
     regex.Create(c.pattern, Subject(), true);
     return regex.GetMatchCount();
   });
 }
 
+long RawPcre2Count(const char* pattern, const std::string& subject) {
+  int error = 0;
+  PCRE2_SIZE errorOffset = 0;
+  pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern), PCRE2_ZERO_TERMINATED,
+                                   PCRE2_UTF | PCRE2_MULTILINE, &error, &errorOffset, nullptr);
+  if (code == nullptr) return -1;
+  pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
+  pcre2_match_data* data = pcre2_match_data_create_from_pattern(code, nullptr);
+  const auto* s = reinterpret_cast<PCRE2_SPTR>(subject.data());
+  long count = 0;
+  PCRE2_SIZE start = 0;
+  while (start <= subject.size()) {
+    if (pcre2_jit_match(code, s, subject.size(), start, 0, data, nullptr) < 0) break;
+    const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data);
+    ++count;
+    // None of the patterns can match the empty text.
+    start = ovector[1];
+  }
+  pcre2_match_data_free(data);
+  pcre2_code_free(code);
+  return count;
+}
+
+void BM_RawPcre2(benchmark::State& state, const Case& c) {
+  Measure(state, std::string(c.name) + "/raw PCRE2 JIT",
+          [&] { return RawPcre2Count(c.pattern, Utf8Subject()); });
+}
+
 void BM_StdRegex(benchmark::State& state, const Case& c) {
-  Measure(state, std::string(c.name) + "/std", [&] {
+  Measure(state, std::string(c.name) + "/std::regex", [&] {
     const std::regex re(c.pattern, std::regex::ECMAScript);
     return static_cast<long>(std::distance(
         std::sregex_iterator(Subject().begin(), Subject().end(), re), std::sregex_iterator()));
@@ -97,8 +153,12 @@ void BM_RegexObjectRunaway(benchmark::State& state, const char* pattern,
 }  // namespace
 
 int main(int argc, char** argv) {
+  Utf8Subject();
   for (const Case& c : kCases) {
     benchmark::RegisterBenchmark((std::string("RegexObject/") + c.name).c_str(), BM_RegexObject, c)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((std::string("RawPcre2Jit/") + c.name).c_str(), BM_RawPcre2, c)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark((std::string("StdRegex/") + c.name).c_str(), BM_StdRegex, c)
@@ -122,11 +182,14 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
 
   for (const Case& c : kCases) {
-    const Total& ours = Totals()[std::string(c.name) + "/quillet"];
-    const Total& std = Totals()[std::string(c.name) + "/std"];
-    if (ours.runs == 0 || std.runs == 0) continue;
-    std::printf("ratio std::regex / RegexObject %-14s %.2f\n", c.name,
-                (std.seconds / std.runs) / (ours.seconds / ours.runs));
+    const Total& ours = Totals()[std::string(c.name) + "/ours"];
+    if (ours.runs == 0) continue;
+    for (const char* peer : {"raw PCRE2 JIT", "std::regex"}) {
+      const Total& other = Totals()[std::string(c.name) + "/" + peer];
+      if (other.runs == 0) continue;
+      std::printf("ratio %-14s ours/%-13s = %.2f\n", c.name, peer,
+                  (ours.seconds / ours.runs) / (other.seconds / other.runs));
+    }
   }
   return 0;
 }

@@ -80,10 +80,31 @@ std::unique_ptr<CompiledRegex> CompiledRegex::Compile(std::string_view utf8Patte
   if (code == nullptr) return nullptr;
 
   auto* holder = new Code{code, pcre2_jit_compile(code, PCRE2_JIT_COMPLETE) == 0};
-  return std::unique_ptr<CompiledRegex>(new CompiledRegex(holder, options.global));
+  return std::unique_ptr<CompiledRegex>(
+      new CompiledRegex(holder, options.global, options.caseSensitive));
 }
 
-CompiledRegex::CompiledRegex(Code* code, bool global) : code_(code), global_(global) {}
+std::vector<std::uint32_t> Utf16MatchStarts(std::string_view utf8Subject,
+                                            const RegexMatches& matches) {
+  const auto* subject = reinterpret_cast<const unsigned char*>(utf8Subject.data());
+  std::vector<std::uint32_t> starts;
+  starts.reserve(static_cast<std::size_t>(matches.Count()));
+  std::size_t counted = 0;  // UTF-8 offset up to which units are counted
+  std::uint32_t units = 0;
+  for (long m = 0; m < matches.Count(); ++m) {
+    // \K inside a lookahead can put a start after its end, and so before the
+    // start of the next match; the running count never goes backwards.
+    const std::size_t begin = matches.Begin(m, 0);
+    const std::size_t countTo = begin < counted ? counted : begin;
+    units += Utf16Units(subject + counted, subject + countTo);
+    counted = countTo;
+    starts.push_back(units);
+  }
+  return starts;
+}
+
+CompiledRegex::CompiledRegex(Code* code, bool global, bool caseSensitive)
+    : code_(code), global_(global), caseSensitive_(caseSensitive) {}
 
 CompiledRegex::~CompiledRegex() {
   pcre2_code_free(code_->code);
@@ -96,7 +117,26 @@ long CompiledRegex::GroupCount() const {
   return static_cast<long>(count);
 }
 
-bool CompiledRegex::FindAll(std::string_view utf8Subject, RegexMatches* out) const {
+std::string CompiledRegex::RequiredAscii() const {
+  std::string required;
+  const auto take = [&](std::uint32_t typeWhat, std::uint32_t unitWhat) {
+    std::uint32_t type = 0;
+    std::uint32_t unit = 0;
+    if (pcre2_pattern_info(code_->code, typeWhat, &type) != 0 || type != 1) return;
+    if (pcre2_pattern_info(code_->code, unitWhat, &unit) != 0 || unit >= 0x80) return;
+    // Without case sensitivity a letter may stand for a character beyond
+    // ASCII as well (k for the Kelvin sign).
+    const bool letter = ((unit | 0x20) >= 'a' && (unit | 0x20) <= 'z');
+    if (letter && !caseSensitive_) return;
+    required.push_back(static_cast<char>(unit));
+  };
+  take(PCRE2_INFO_FIRSTCODETYPE, PCRE2_INFO_FIRSTCODEUNIT);
+  take(PCRE2_INFO_LASTCODETYPE, PCRE2_INFO_LASTCODEUNIT);
+  return required;
+}
+
+bool CompiledRegex::FindAll(std::string_view utf8Subject, RegexMatches* out,
+                            Utf8Check check) const {
   *out = RegexMatches();
   out->groupCount_ = GroupCount();
   // Offsets are kept in 32 bits; kUnset must stay out of reach.
@@ -119,17 +159,25 @@ bool CompiledRegex::FindAll(std::string_view utf8Subject, RegexMatches* out) con
   const std::size_t length = utf8Subject.size();
   const std::size_t slots = static_cast<std::size_t>(out->groupCount_ + 1) * 2;
   std::size_t start = 0;
-  std::size_t counted = 0;  // UTF-8 offset up to which utf16 is counted
-  std::uint32_t utf16 = 0;
-  std::uint32_t options = 0;  // the first call checks the whole subject's UTF-8
+#ifndef NDEBUG
+  check = Utf8Check::kCheck;
+#endif
+  // The first call checks the whole subject's UTF-8 unless it is known to be
+  // valid; after that the JIT code is entered directly, which skips the
+  // argument checks that cost more than a short match itself.
+  bool checked = check == Utf8Check::kKnownValid;
   while (start <= length) {
-    int rc = pcre2_match(code_->code, subject, length, start, options, res.data, res.context);
+    const int rc =
+        checked && code_->jit
+            ? pcre2_jit_match(code_->code, subject, length, start, 0, res.data, res.context)
+            : pcre2_match(code_->code, subject, length, start, checked ? PCRE2_NO_UTF_CHECK : 0,
+                          res.data, res.context);
     if (rc == PCRE2_ERROR_NOMATCH) break;
     if (rc < 0) {
       *out = RegexMatches();
       return false;
     }
-    options = PCRE2_NO_UTF_CHECK;
+    checked = true;
     const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(res.data);
     const std::uint32_t pairs = pcre2_get_ovector_count(res.data);
     for (std::size_t i = 0; i < slots; ++i) {
@@ -137,14 +185,9 @@ bool CompiledRegex::FindAll(std::string_view utf8Subject, RegexMatches* out) con
       out->offsets_.push_back(value == PCRE2_UNSET ? RegexMatches::kUnset
                                                    : static_cast<std::uint32_t>(value));
     }
-    std::size_t begin = ovector[0];
-    std::size_t end = ovector[1];
-    // \K inside a lookahead can put the start after the end; count from the
-    // lower of the two so the running total never goes backwards.
-    std::size_t countTo = begin < counted ? counted : begin;
-    utf16 += Utf16Units(subject + counted, subject + countTo);
-    counted = countTo;
-    out->utf16Starts_.push_back(utf16);
+    ++out->count_;
+    const std::size_t begin = ovector[0];
+    const std::size_t end = ovector[1];
     if (!global_) break;
     if (end > begin) {
       start = end;

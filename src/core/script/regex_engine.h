@@ -24,14 +24,12 @@ class RegexMatches {
  public:
   static constexpr std::uint32_t kUnset = 0xFFFFFFFFu;
 
-  long Count() const { return static_cast<long>(utf16Starts_.size()); }
+  long Count() const { return count_; }
   // Capture groups of the expression, not counting group 0.
   long GroupCount() const { return groupCount_; }
   bool IsSet(long match, long group) const { return Begin(match, group) != kUnset; }
   std::uint32_t Begin(long match, long group) const { return offsets_[Slot(match, group)]; }
   std::uint32_t End(long match, long group) const { return offsets_[Slot(match, group) + 1]; }
-  // Where the match starts when the subject is counted in UTF-16 units.
-  std::uint32_t Utf16Start(long match) const { return utf16Starts_[match]; }
 
  private:
   friend class CompiledRegex;
@@ -41,10 +39,15 @@ class RegexMatches {
            2;
   }
 
+  long count_ = 0;
   long groupCount_ = 0;
   std::vector<std::uint32_t> offsets_;
-  std::vector<std::uint32_t> utf16Starts_;
 };
+
+// Where each match starts when `utf8Subject` (the subject the matches were
+// found in) is counted in UTF-16 units, in one pass over the subject.
+std::vector<std::uint32_t> Utf16MatchStarts(std::string_view utf8Subject,
+                                            const RegexMatches& matches);
 
 class CompiledRegex {
  public:
@@ -57,17 +60,31 @@ class CompiledRegex {
 
   long GroupCount() const;
 
+  // ASCII characters that every match contains (the engine's fixed first
+  // and last code units), as far as they can be told without knowing case
+  // folding beyond ASCII: letters count only for a case-sensitive pattern.
+  // A subject without one of them cannot match.
+  std::string RequiredAscii() const;
+
+  // Whether FindAll checks that the subject is UTF-8. kKnownValid is for a
+  // subject that a converter has just written (a pass over the whole subject
+  // saved); anything else must be checked, the engine's behaviour on broken
+  // UTF-8 is undefined. Builds with assertions check either way.
+  enum class Utf8Check { kCheck, kKnownValid };
+
   // Every match over `utf8Subject` (only the first unless global). False when
   // the run could not complete: a backtracking or memory limit was reached,
   // or the subject is not valid UTF-8. Runaway patterns end here instead of
   // hanging the caller.
-  bool FindAll(std::string_view utf8Subject, RegexMatches* out) const;
+  bool FindAll(std::string_view utf8Subject, RegexMatches* out,
+               Utf8Check check = Utf8Check::kCheck) const;
 
  private:
   struct Code;
-  explicit CompiledRegex(Code* code, bool global);
+  CompiledRegex(Code* code, bool global, bool caseSensitive);
   Code* code_;
   bool global_;
+  bool caseSensitive_;
 };
 
 }  // namespace quillet

@@ -1,6 +1,8 @@
 #include "core/script/regex_object.h"
 
 #include <cstdint>
+#include <mutex>
+#include <optional>
 #include <vector>
 
 #include "core/script/regex_engine.h"
@@ -62,9 +64,25 @@ long PositionOf(std::string_view subject, const BoundaryAnchors* anchors, std::s
 }  // namespace
 
 struct RegexObject::State {
+  State(std::string utf8, RegexMatches found)
+      : utf8Subject(std::move(utf8)), matches(std::move(found)) {}
+
   std::string utf8Subject;
   RegexMatches matches;
-  BoundaryAnchors anchors;  // of the code page 936 subject
+
+  // What positions are built from, made on the first question about a
+  // position: most callers only ask for counts and texts.
+  struct Positions {
+    std::vector<std::uint32_t> utf16Starts;
+    BoundaryAnchors anchors;  // of the code page 936 subject
+  };
+  const Positions& PositionsFor(std::string_view subject) const {
+    std::call_once(positionsOnce_, [&] {
+      positions_.emplace(
+          Positions{Utf16MatchStarts(utf8Subject, matches), BoundaryAnchors(subject)});
+    });
+    return *positions_;
+  }
 
   Text GroupText(long match, long group) const {
     if (!matches.IsSet(match, group)) return Text();
@@ -73,6 +91,10 @@ struct RegexObject::State {
     if (end <= begin) return Text();
     return Utf8ToAnsi(std::string_view(utf8Subject).substr(begin, end - begin));
   }
+
+ private:
+  mutable std::once_flag positionsOnce_;
+  mutable std::optional<Positions> positions_;
 };
 
 RegexObject::RegexObject() = default;
@@ -101,12 +123,20 @@ bool RegexObject::Create(std::string_view pattern, std::string_view subject, boo
   std::unique_ptr<CompiledRegex> regex =
       CompiledRegex::Compile(AnsiToUtf8(pattern_), RegexOptions{caseSensitive, multiline, global});
   if (regex == nullptr) return false;
+  // An ASCII character in the converted subject comes from the same byte
+  // here, so a subject without a character every match needs has no match,
+  // and the conversion is saved.
+  for (const char required : regex->RequiredAscii()) {
+    if (subject_.find(required) == Text::npos) {
+      state_ = std::make_shared<State>(std::string(), RegexMatches());
+      return true;
+    }
+  }
   RegexMatches matches;
   std::string utf8Subject = AnsiToUtf8(subject_);
-  if (!regex->FindAll(utf8Subject, &matches)) return false;
-  auto state = std::make_shared<State>(
-      State{std::move(utf8Subject), std::move(matches), BoundaryAnchors(subject_)});
-  state_ = std::move(state);
+  // The converter writes UTF-8 only.
+  if (!regex->FindAll(utf8Subject, &matches, CompiledRegex::Utf8Check::kKnownValid)) return false;
+  state_ = std::make_shared<State>(std::move(utf8Subject), std::move(matches));
   return true;
 }
 
@@ -133,14 +163,15 @@ Text RegexObject::GetSubMatchText(long matchIndex, long groupIndex, long* positi
 Text RegexObject::Answer(long matchIndex, long groupIndex, long* position) const {
   const long match = matchIndex - 1;
   const bool matchKnown = state_ != nullptr && match >= 0 && match < state_->matches.Count();
-  // An unanswerable question still searches from the start of the subject.
-  const std::uint32_t searchStart = matchKnown ? state_->matches.Utf16Start(match) : 0;
   Text text;
   if (matchKnown && groupIndex >= 0 && groupIndex <= state_->matches.GroupCount()) {
     text = state_->GroupText(match, groupIndex);
   }
   if (position != nullptr) {
-    *position = PositionOf(subject_, state_ ? &state_->anchors : nullptr, text, searchStart);
+    const State::Positions* positions = state_ ? &state_->PositionsFor(subject_) : nullptr;
+    // An unanswerable question still searches from the start of the subject.
+    const std::uint32_t searchStart = matchKnown ? positions->utf16Starts[match] : 0;
+    *position = PositionOf(subject_, positions ? &positions->anchors : nullptr, text, searchStart);
   }
   return text;
 }

@@ -82,9 +82,8 @@ TEST(RegexEngine, Utf16StartCountsSurrogatePairsTwice) {
   // é: 1 unit, 中: 1 unit, U+1F600: 2 units.
   ASSERT_TRUE(regex->FindAll("x\u00e9\u4e2dx\U0001F600x", &matches));
   ASSERT_EQ(matches.Count(), 3);
-  EXPECT_EQ(matches.Utf16Start(0), 0u);
-  EXPECT_EQ(matches.Utf16Start(1), 3u);
-  EXPECT_EQ(matches.Utf16Start(2), 6u);
+  EXPECT_EQ(Utf16MatchStarts("x\u00e9\u4e2dx\U0001F600x", matches),
+            (std::vector<std::uint32_t>{0, 3, 6}));
 }
 
 TEST(RegexEngine, RejectsBrokenPatternsAndSubjects) {

@@ -292,6 +292,50 @@ TEST(RegexObject, TenMebibyteSubject) {
   EXPECT_EQ(regex.GetMatchCount(), 0);
 }
 
+// A subject without a character that every match needs is answered without
+// converting it; the answers must be the ones a full run gives.
+struct RequiredCase {
+  const char* pattern;
+  const char* subject;  // code page 936
+  bool caseSensitive;
+  long count;
+  const char* replaced;  // Replace("-")
+};
+
+TEST(RegexObject, SubjectsWithoutARequiredCharacterAnswerAsAFullRun) {
+  const RequiredCase cases[] = {
+      {"zebra", "a horse", true, 0, "a horse"},
+      {"zebra", "a zebra", true, 1, "a -"},
+      {"ZEBRA", "a zebra", false, 1, "a -"},
+      {"\\d+x", "12y 3x", true, 1, "12y -"},
+      {"\\d+x", "12y 3y", true, 0, "12y 3y"},
+      {"=\\d", "a=1 b=2", false, 2, "a- b-"},
+      {"=\\d", "a1 b2", false, 0, "a1 b2"},
+      {"a|b", "xyz", true, 0, "xyz"},
+      // 0xB07A is one character whose second byte is "z": the byte is there,
+      // the character is not.
+      {"z", "\xB0\x7A", true, 0, "\xB0\x7A"},
+      {"z", "\xB0\x7Az", true, 1, "\xB0\x7A-"},
+  };
+  for (const RequiredCase& c : cases) {
+    RegexObject regex;
+    ASSERT_TRUE(regex.Create(c.pattern, c.subject, c.caseSensitive))
+        << c.pattern << " " << c.subject;
+    EXPECT_EQ(regex.GetMatchCount(), c.count) << c.pattern << " " << c.subject;
+    EXPECT_EQ(regex.Replace("-"), c.replaced) << c.pattern << " " << c.subject;
+    long position = -1;
+    EXPECT_EQ(regex.GetMatchText(1, &position).empty(), c.count == 0) << c.pattern;
+  }
+  // Without a "c" there is no match, and the subject is not run at all; a
+  // letter of a case-insensitive pattern may stand for a character beyond
+  // ASCII, so there the run happens and its limits end it.
+  const std::string letters(10u << 20, 'a');
+  RegexObject regex;
+  EXPECT_TRUE(regex.Create("(a|b)*c", letters, true));
+  EXPECT_EQ(regex.GetMatchCount(), 0);
+  EXPECT_FALSE(regex.Create("(a|b)*c", letters, false));
+}
+
 TEST(RegexObject, StopsAtZeroByte) {
   RegexObject regex;
   ASSERT_TRUE(regex.Create(std::string_view("b\0c", 3), std::string_view("ab\0b", 4)));
