@@ -1,10 +1,11 @@
-// Parse + write back of the standard JSON corpora (canada: numbers,
-// citm_catalog: objects and integers, twitter: texts with much non-ASCII)
-// through JsonObject beside nlohmann::json and RapidJSON. JsonObject takes
-// code page 936 text, so its input is the corpus converted once, outside the
-// timed loop (characters code page 936 lacks, such as twitter's emoji, become
-// "?"); the peers read the original UTF-8. Each run includes our conversions
-// at the edges (code page 936 -> UTF-8 in, UTF-8 -> code page 936 out).
+// The standard JSON corpora (canada: numbers, citm_catalog: objects and
+// integers, twitter: texts with much non-ASCII) through JsonObject beside
+// nlohmann::json and RapidJSON: parse + write back, and for RapidJSON also
+// parse alone and write alone. JsonObject takes code page 936 text, so its
+// input is the corpus converted once, outside the timed loop (characters code
+// page 936 lacks, such as twitter's emoji, become "?"); the peers read the
+// original UTF-8. Our figures include the conversions at the edges (code page
+// 936 in, code page 936 out).
 #include <benchmark/benchmark.h>
 #include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
@@ -19,6 +20,7 @@
 
 #include "core/script/json_object.h"
 #include "core/text/encodings.h"
+#include "least_time_reporter.h"
 
 namespace {
 
@@ -45,105 +47,143 @@ const Corpus& Load(const std::string& name) {
   return c;
 }
 
-void BM_Quillet(benchmark::State& state, std::string name) {
+// The corpus, or nullptr (and the benchmark marked skipped) when it is missing.
+const Corpus* Find(benchmark::State& state, const std::string& name) {
   const Corpus& c = Load(name);
-  if (!c.present) {
-    state.SkipWithError("corpus missing");
-    return;
-  }
+  if (c.present) return &c;
+  state.SkipWithError("corpus missing");
+  return nullptr;
+}
+
+void Count(benchmark::State& state, const Corpus& c) {
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c.utf8.size()));
+}
+
+quillet::Text WriteQuillet(const quillet::JsonObject& o) { return o.ToText(); }
+
+std::string WriteRapidJson(const rapidjson::Document& d) {
+  rapidjson::StringBuffer buffer;
+  rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+  d.Accept(writer);
+  return std::string(buffer.GetString(), buffer.GetSize());
+}
+
+bool ParseRapidJson(const Corpus& c, rapidjson::Document& d) {
+  d.Parse(c.utf8.data(), c.utf8.size());
+  return !d.HasParseError();
+}
+
+void BM_Quillet(benchmark::State& state, std::string name) {
+  const Corpus* c = Find(state, name);
+  if (c == nullptr) return;
   for (auto _ : state) {
     quillet::JsonObject o;
-    if (!o.Parse(c.gbk)) state.SkipWithError("parse failed");
-    quillet::Text text = o.ToText();
-    benchmark::DoNotOptimize(text.data());
+    if (!o.Parse(c->gbk)) state.SkipWithError("parse failed");
+    benchmark::DoNotOptimize(WriteQuillet(o));
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c.utf8.size()));
+  Count(state, *c);
 }
 
 void BM_Nlohmann(benchmark::State& state, std::string name) {
-  const Corpus& c = Load(name);
-  if (!c.present) {
-    state.SkipWithError("corpus missing");
-    return;
-  }
-  for (auto _ : state) {
-    nlohmann::json j = nlohmann::json::parse(c.utf8);
-    std::string text = j.dump();
-    benchmark::DoNotOptimize(text.data());
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c.utf8.size()));
+  const Corpus* c = Find(state, name);
+  if (c == nullptr) return;
+  for (auto _ : state) benchmark::DoNotOptimize(nlohmann::json::parse(c->utf8).dump());
+  Count(state, *c);
 }
 
 void BM_RapidJson(benchmark::State& state, std::string name) {
-  const Corpus& c = Load(name);
-  if (!c.present) {
-    state.SkipWithError("corpus missing");
-    return;
-  }
+  const Corpus* c = Find(state, name);
+  if (c == nullptr) return;
   for (auto _ : state) {
     rapidjson::Document d;
-    d.Parse(c.utf8.data(), c.utf8.size());
-    if (d.HasParseError()) state.SkipWithError("parse failed");
-    rapidjson::StringBuffer buffer;
-    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
-    d.Accept(writer);
-    benchmark::DoNotOptimize(buffer.GetString());
+    if (!ParseRapidJson(*c, d)) state.SkipWithError("parse failed");
+    benchmark::DoNotOptimize(WriteRapidJson(d));
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c.utf8.size()));
+  Count(state, *c);
 }
 
-// Prints our CPU time over each peer's per corpus after the usual table (CPU
-// time: the machine is shared, wall time swings with the load).
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    // With --benchmark_repetitions the median stands for the corpus.
-    for (const Run& run : runs) {
-      if (run.error_occurred) continue;
-      const std::string name = run.run_name.function_name;
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-        times_[name] = run.GetAdjustedCPUTime();
-        medians_[name] = true;
-      } else if (run.run_type == Run::RT_Iteration && !medians_[name]) {
-        times_[name] = run.GetAdjustedCPUTime();
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
+void BM_QuilletParse(benchmark::State& state, std::string name) {
+  const Corpus* c = Find(state, name);
+  if (c == nullptr) return;
+  for (auto _ : state) {
+    quillet::JsonObject o;
+    if (!o.Parse(c->gbk)) state.SkipWithError("parse failed");
+    benchmark::DoNotOptimize(o);
   }
+  Count(state, *c);
+}
 
-  void PrintRatios() const {
-    for (const char* corpus : kCorpora) {
-      const auto ours = times_.find(std::string("Quillet/") + corpus);
-      if (ours == times_.end()) continue;
-      for (const char* peer : {"Nlohmann", "RapidJson"}) {
-        const auto other = times_.find(std::string(peer) + "/" + corpus);
-        if (other == times_.end()) continue;
-        std::printf("ratio %-14s quillet/%-9s = %.2f\n", corpus, peer,
-                    ours->second / other->second);
-      }
-    }
+void BM_RapidJsonParse(benchmark::State& state, std::string name) {
+  const Corpus* c = Find(state, name);
+  if (c == nullptr) return;
+  for (auto _ : state) {
+    rapidjson::Document d;
+    if (!ParseRapidJson(*c, d)) state.SkipWithError("parse failed");
+    benchmark::DoNotOptimize(d);
   }
+  Count(state, *c);
+}
 
- private:
-  std::map<std::string, double> times_;
-  std::map<std::string, bool> medians_;
-};
+void BM_QuilletStringify(benchmark::State& state, std::string name) {
+  const Corpus* c = Find(state, name);
+  if (c == nullptr) return;
+  quillet::JsonObject o;
+  o.Parse(c->gbk);
+  for (auto _ : state) benchmark::DoNotOptimize(WriteQuillet(o));
+  Count(state, *c);
+}
+
+void BM_RapidJsonStringify(benchmark::State& state, std::string name) {
+  const Corpus* c = Find(state, name);
+  if (c == nullptr) return;
+  rapidjson::Document d;
+  ParseRapidJson(*c, d);
+  for (auto _ : state) benchmark::DoNotOptimize(WriteRapidJson(d));
+  Count(state, *c);
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (const char* corpus : kCorpora) {
-    benchmark::RegisterBenchmark((std::string("Quillet/") + corpus).c_str(), BM_Quillet, corpus)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark((std::string("Nlohmann/") + corpus).c_str(), BM_Nlohmann, corpus)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark((std::string("RapidJson/") + corpus).c_str(), BM_RapidJson, corpus)
-        ->Unit(benchmark::kMillisecond);
+  using Run = void (*)(benchmark::State&, std::string);
+  // Ours and each peer per stage: "" is parse + write back.
+  const struct {
+    const char* stage;
+    Run ours;
+    std::vector<std::pair<const char*, Run>> peers;
+  } stages[] = {
+      {"", BM_Quillet, {{"Nlohmann", BM_Nlohmann}, {"RapidJson", BM_RapidJson}}},
+      {"Parse", BM_QuilletParse, {{"RapidJson", BM_RapidJsonParse}}},
+      {"Stringify", BM_QuilletStringify, {{"RapidJson", BM_RapidJsonStringify}}},
+  };
+  for (const auto& stage : stages) {
+    for (const char* corpus : kCorpora) {
+      const auto add = [&](const std::string& who, Run run) {
+        quillet::bench::WithLeastTime(
+            benchmark::RegisterBenchmark((who + stage.stage + "/" + corpus).c_str(), run, corpus)
+                ->Unit(benchmark::kMillisecond));
+      };
+      add("Quillet", stage.ours);
+      for (const auto& [peer, run] : stage.peers) add(peer, run);
+    }
   }
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  quillet::bench::LeastTimeReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatios();
+  // Our CPU time over each peer's, per corpus and stage: "<corpus>" for
+  // parse + write back, "<corpus>-parse" and "<corpus>-stringify" alone.
+  for (const auto& stage : stages) {
+    for (const char* corpus : kCorpora) {
+      std::string label = corpus;
+      if (*stage.stage != '\0') label += stage.stage[0] == 'P' ? "-parse" : "-stringify";
+      for (const auto& peer : stage.peers) {
+        const double ratio = reporter.Ratio(std::string("Quillet") + stage.stage + "/" + corpus,
+                                            std::string(peer.first) + stage.stage + "/" + corpus);
+        if (ratio < 0) continue;
+        std::printf("ratio %-14s quillet/%-9s = %.2f\n", label.c_str(), peer.first, ratio);
+      }
+    }
+  }
   benchmark::Shutdown();
   return 0;
 }

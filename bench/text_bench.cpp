@@ -1,18 +1,20 @@
-// Code page 936 <-> UTF-8 (and UTF-16) through our wrappers beside a bare
-// iconv loop over the same 1 MiB mixed Chinese/ASCII text. The wrappers add
-// replacement handling, terminator rules and per-thread descriptor caching; the
-// printed ratios show what that costs.
+// Code page 936 <-> UTF-8 (and UTF-16) through our routines beside a bare
+// iconv loop with one descriptor opened up front: over the same 1 MiB mixed
+// Chinese/ASCII text, and over 4096 short texts of that text (Short*). Our
+// routines add replacement handling and terminator rules and convert through
+// the table read from iconv; the printed ratios (ours/raw) show the balance.
 #include <benchmark/benchmark.h>
 #include <iconv.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "core/text/encodings.h"
 #include "core/text/text.h"
+#include "least_time_reporter.h"
 
 namespace {
 
@@ -106,50 +108,111 @@ void BM_RawIconv_GbkToUtf16ToGbk(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * in.size()));
 }
 
-BENCHMARK(BM_Ours_GbkToUtf8)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RawIconv_GbkToUtf8)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Ours_Utf8ToGbk)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RawIconv_Utf8ToGbk)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Ours_GbkToUtf16ToGbk)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RawIconv_GbkToUtf16ToGbk)->Unit(benchmark::kMillisecond);
-
-// Prints "ours / raw iconv" for each pair once the runs are done, on CPU time
-// since the build machine is shared and wall time swings with its load.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      // With repetitions the median stands for the pair; otherwise the one run.
-      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-      if (median || run.run_type == Run::RT_Iteration) {
-        times_[run.run_name.function_name] = run.GetAdjustedCPUTime();
-      }
+// Short texts (under 64 bytes: names, labels, header values, JSON members)
+// cut from the mixed text at character boundaries, converted one by one.
+const std::vector<Text>& ShortGbkTexts() {
+  static const std::vector<Text> texts = [] {
+    std::mt19937 rng(64);
+    const Text& all = MixedGbkText();
+    std::vector<Text> out;
+    std::size_t at = 0;
+    while (out.size() < 4096) {
+      std::size_t length = 8 + rng() % 56;
+      std::size_t end = at;
+      while (end < at + length) end += static_cast<unsigned char>(all[end]) >= 0x80 ? 2 : 1;
+      if (end - at >= 64) end -= static_cast<unsigned char>(all[end - 2]) >= 0x80 ? 2 : 1;
+      out.push_back(all.substr(at, end - at));
+      at = end;
     }
-    ConsoleReporter::ReportRuns(runs);
-  }
+    return out;
+  }();
+  return texts;
+}
 
-  void PrintRatios() const {
-    for (const auto& [name, time] : times_) {
-      const std::string prefix = "BM_Ours_";
-      if (name.rfind(prefix, 0) != 0) continue;
-      const auto peer = times_.find("BM_RawIconv_" + name.substr(prefix.size()));
-      if (peer == times_.end() || peer->second <= 0) continue;
-      std::printf("ratio %-20s ours/raw iconv = %.3f\n", name.substr(prefix.size()).c_str(),
-                  time / peer->second);
-    }
-  }
+const std::vector<Text>& ShortUtf8Texts() {
+  static const std::vector<Text> texts = [] {
+    std::vector<Text> out;
+    for (const Text& t : ShortGbkTexts()) out.push_back(quillet::AnsiToUtf8(t));
+    return out;
+  }();
+  return texts;
+}
 
- private:
-  std::map<std::string, double> times_;
-};
+std::size_t TotalSize(const std::vector<Text>& texts) {
+  std::size_t n = 0;
+  for (const Text& t : texts) n += t.size();
+  return n;
+}
+
+void BM_Ours_ShortGbkToUtf8(benchmark::State& state) {
+  const auto& texts = ShortGbkTexts();
+  for (auto _ : state) {
+    for (const Text& t : texts) benchmark::DoNotOptimize(quillet::AnsiToUtf8(t));
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * TotalSize(texts)));
+}
+
+void BM_RawIconv_ShortGbkToUtf8(benchmark::State& state) {
+  const auto& texts = ShortGbkTexts();
+  iconv_t cd = iconv_open("UTF-8", "CP936");
+  for (auto _ : state) {
+    for (const Text& t : texts) benchmark::DoNotOptimize(RawIconv(cd, t, t.size() * 2));
+  }
+  iconv_close(cd);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * TotalSize(texts)));
+}
+
+void BM_Ours_ShortUtf8ToGbk(benchmark::State& state) {
+  const auto& texts = ShortUtf8Texts();
+  for (auto _ : state) {
+    for (const Text& t : texts) benchmark::DoNotOptimize(quillet::Utf8ToAnsi(t));
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * TotalSize(texts)));
+}
+
+void BM_RawIconv_ShortUtf8ToGbk(benchmark::State& state) {
+  const auto& texts = ShortUtf8Texts();
+  iconv_t cd = iconv_open("CP936", "UTF-8");
+  for (auto _ : state) {
+    for (const Text& t : texts) benchmark::DoNotOptimize(RawIconv(cd, t, t.size() + 16));
+  }
+  iconv_close(cd);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * TotalSize(texts)));
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  const struct {
+    const char* name;
+    void (*run)(benchmark::State&);
+    benchmark::TimeUnit unit;
+  } benchmarks[] = {
+      {"BM_Ours_GbkToUtf8", BM_Ours_GbkToUtf8, benchmark::kMillisecond},
+      {"BM_RawIconv_GbkToUtf8", BM_RawIconv_GbkToUtf8, benchmark::kMillisecond},
+      {"BM_Ours_Utf8ToGbk", BM_Ours_Utf8ToGbk, benchmark::kMillisecond},
+      {"BM_RawIconv_Utf8ToGbk", BM_RawIconv_Utf8ToGbk, benchmark::kMillisecond},
+      {"BM_Ours_GbkToUtf16ToGbk", BM_Ours_GbkToUtf16ToGbk, benchmark::kMillisecond},
+      {"BM_RawIconv_GbkToUtf16ToGbk", BM_RawIconv_GbkToUtf16ToGbk, benchmark::kMillisecond},
+      {"BM_Ours_ShortGbkToUtf8", BM_Ours_ShortGbkToUtf8, benchmark::kMicrosecond},
+      {"BM_RawIconv_ShortGbkToUtf8", BM_RawIconv_ShortGbkToUtf8, benchmark::kMicrosecond},
+      {"BM_Ours_ShortUtf8ToGbk", BM_Ours_ShortUtf8ToGbk, benchmark::kMicrosecond},
+      {"BM_RawIconv_ShortUtf8ToGbk", BM_RawIconv_ShortUtf8ToGbk, benchmark::kMicrosecond},
+  };
+  for (const auto& b : benchmarks) {
+    quillet::bench::WithLeastTime(benchmark::RegisterBenchmark(b.name, b.run)->Unit(b.unit));
+  }
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  quillet::bench::LeastTimeReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatios();
+  // "ours / raw iconv" per pair, on CPU time.
+  for (const auto& [name, time] : reporter.Times()) {
+    const std::string prefix = "BM_Ours_";
+    if (name.rfind(prefix, 0) != 0) continue;
+    const std::string pair = name.substr(prefix.size());
+    const double ratio = reporter.Ratio(name, "BM_RawIconv_" + pair);
+    if (ratio >= 0) std::printf("ratio %-20s ours/raw iconv = %.3f\n", pair.c_str(), ratio);
+  }
   benchmark::Shutdown();
   return 0;
 }

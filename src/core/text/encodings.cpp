@@ -1,5 +1,6 @@
 #include "core/text/encodings.h"
 
+#include "core/text/gbk_transcoder.h"
 #include "core/text/transcoder.h"
 
 namespace quillet {
@@ -70,11 +71,19 @@ Text Utf16ToMultiByte(const Bytes& utf16, unsigned codePage) {
   return Convert(AsChars(utf16), Utf16Charset(), to);
 }
 
-Text Utf8ToAnsi(std::string_view utf8) { return Convert(utf8, Utf8Charset(), GbkCharset()); }
+Text Utf8ToAnsi(std::string_view utf8) {
+  Text out;
+  if (detail::Utf8TextToGbk(utf8, out)) return out;
+  return Convert(utf8, Utf8Charset(), GbkCharset());
+}
 
 Text Utf8BytesToAnsi(const Bytes& utf8) { return Utf8ToAnsi(AsChars(utf8)); }
 
-Text AnsiToUtf8(std::string_view text) { return Convert(text, GbkCharset(), Utf8Charset()); }
+Text AnsiToUtf8(std::string_view text) {
+  Text out;
+  if (detail::GbkTextToUtf8(text, out)) return out;
+  return Convert(text, GbkCharset(), Utf8Charset());
+}
 
 std::string ConvertCharset(std::string_view input, const char* fromCharset, const char* toCharset) {
   if (fromCharset == nullptr || toCharset == nullptr) return std::string(input);

@@ -4,6 +4,8 @@
 
 #include <thread>
 
+#include "unicode_forms.h"
+
 namespace quillet {
 namespace {
 
@@ -15,46 +17,8 @@ Bytes B(std::initializer_list<int> values) {
 
 Bytes B(std::string_view s) { return Bytes(s.begin(), s.end()); }
 
-// Plain encoders for expected values, written out here so that a test never
-// checks a conversion against the converter itself.
-std::string Utf8Of(std::u32string_view chars) {
-  std::string out;
-  for (const char32_t c : chars) {
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
-
-Bytes Utf16Of(std::u32string_view chars) {
-  Bytes out;
-  const auto unit = [&](char32_t u) {
-    out.push_back(static_cast<std::uint8_t>(u & 0xFF));
-    out.push_back(static_cast<std::uint8_t>(u >> 8));
-  };
-  for (const char32_t c : chars) {
-    if (c < 0x10000) {
-      unit(c);
-    } else {
-      unit(0xD800 + ((c - 0x10000) >> 10));
-      unit(0xDC00 + ((c - 0x10000) & 0x3FF));
-    }
-  }
-  return out;
-}
+std::string Utf8Of(std::u32string_view chars) { return testing_forms::Utf8Of(chars); }
+Bytes Utf16Of(std::u32string_view chars) { return B(testing_forms::Utf16Of(chars)); }
 
 // Code page 936 as Windows reads it (Microsoft's published table), including
 // codes where a GB2312-based table would differ and codes without a mapping.
