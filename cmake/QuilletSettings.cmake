@@ -1,6 +1,7 @@
-# Build-time settings. Nothing is read from a configuration file at run time:
-# a deployment sets these at configure time; the default points every peer at
-# the bundled quillet-server on 127.0.0.1 (HTTP 18080, HTTPS 18443).
+# Build-time settings: the defaults of the program's settings, which settings
+# files and the command line may override at run time (src/core/settings).
+# The default points every peer at the bundled quillet-server on 127.0.0.1
+# (HTTP 18080, HTTPS 18443).
 set(QUILLET_ACCOUNT_BASE_URL "http://127.0.0.1:18080/" CACHE STRING "Account server base URL, ends with /")
 set(QUILLET_APP_ID "10000" CACHE STRING "Application id sent to the account service")
 set(QUILLET_APP_KEY "QuilletLocalDevelopmentKey2026AB" CACHE STRING "Application key: 32 letters and digits")

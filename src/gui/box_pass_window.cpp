@@ -122,7 +122,7 @@ bool BoxPassWindow::RunCreation(const std::function<bool()>& updateCheck) {
 }
 
 std::string BoxPassWindow::AccountFilePath() const {
-  return context_.services.runDirectory.Directory() + "/" + kAccountFileName;
+  return context_.services.runDirectory.DataDirectory() + "/" + kAccountFileName;
 }
 
 void BoxPassWindow::StartSetUp() {

@@ -9,9 +9,8 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QWindow>
-#include <filesystem>
-#include <system_error>
 
+#include "core/quicktools/quick_tools.h"
 #include "gui/app_state.h"
 #include "gui/clickable_label.h"
 #include "gui/gui_text.h"
@@ -256,8 +255,7 @@ bool MainWindow::RunCreationSequence() {
   if (hooks_.startQuickTools) hooks_.startQuickTools(*this);
   if (hooks_.startEnvironmentProbe) hooks_.startEnvironmentProbe(*this);
   // 9. The tools folder; an existing one stays, a failure is ignored.
-  std::error_code ec;
-  std::filesystem::create_directory(context_.services.runDirectory.Directory() + "/QuickTools", ec);
+  CreateQuickToolsFolder(context_.services.runDirectory.DataDirectory());
   return true;
 }
 

@@ -2,10 +2,14 @@
 
 #include <QApplication>
 #include <QImageReader>
+#include <cstdio>
 #include <cstdlib>
 
 #include "core/net/wininet_fetch.h"
+#include "core/places/program_places.h"
+#include "core/settings/run_settings.h"
 #include "core/settings/settings.h"
+#include "core/settings/start_options.h"
 #include "core/update/file_version.h"
 #include "core/update/update_check.h"
 #include "gui/app_state.h"
@@ -14,15 +18,19 @@
 #include "gui/pages/home_page.h"
 #include "gui/pages/quick_tools_page.h"
 #include "gui/pages/window_shadow.h"
+#include "gui/program_modes.h"
 #include "gui/run_responsive.h"
+#include "gui/settings_problems.h"
 #include "gui/task_message.h"
 #include "platform/linux/desktop_shell.h"
 #include "platform/linux/exclusive_file_writer.h"
-#include "platform/linux/executable_run_directory.h"
 #include "platform/linux/lock_file_instance_guard.h"
 #include "platform/linux/machine_identity_linux.h"
 #include "platform/linux/posix_process_launcher.h"
+#include "platform/linux/program_places_linux.h"
+#include "platform/linux/stderr_log.h"
 #include "platform/linux/system_clock.h"
+#include "quillet/build_settings.h"
 #include "updater_blob.h"
 
 namespace quillet {
@@ -99,24 +107,58 @@ namespace {
 // the program gone when it starts it again.
 [[noreturn]] void TerminateAtOnce() { std::_Exit(0); }
 
+StartOptions StartOptionsOf(int argc, char** argv) {
+  StartOptions options;
+  options.args.assign(argv + 1, argv + argc);
+  options.modes = ProgramModes();
+  options.defaults = BuildSettings();
+  options.systemSettingsFile = kSystemSettingsFile;
+  options.userConfigHome = CurrentXdgFolders().configHome;
+  options.version = build::kVersion;
+  return options;
+}
+
 }  // namespace
 
 int RunQuillet(int argc, char** argv) {
-  // 1. The window runtime.
+  StderrLog log;
+  // --help, --version and the modes need no display.
+  {
+    std::string out;
+    const std::optional<int> status = AnswerWithoutWindows(StartOptionsOf(argc, argv), log, out);
+    std::fputs(out.c_str(), stdout);
+    if (status) return *status;
+  }
+
+  // 1. The window runtime; it takes its own options (-platform, ...) off the
+  // command line before the settings are read from what is left.
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Quillet"));
+
+  DialogMessagePresenter presenter;
+  TaskMessages messages(presenter);
+  std::vector<std::string> settingsProblems;
+  std::optional<Settings> chosen =
+      WindowSettings(StartOptionsOf(argc, argv), log, &settingsProblems);
+  if (!chosen) {
+    ShowSettingsProblems(messages, settingsProblems);
+    return 2;
+  }
 
   PosixProcessLauncher launcher;
   DesktopShell shell(launcher);
   LockFileInstanceGuard instanceGuard;
-  ExecutableRunDirectory runDirectory;
+  const PlacedRunDirectory runDirectory(FindProgramPlaces());
+  log.Note(DescribePlaces(runDirectory.Places()));
+  if (!CreateUserFolders(runDirectory.Places())) {
+    log.Note("cannot create " + runDirectory.DataDirectory() +
+             "; the account and the tools are not kept");
+  }
   SystemClock clock;
   LinuxMachineIdentity identity;
-  DialogMessagePresenter presenter;
-  TaskMessages messages(presenter);
 
   // 2. The state of the run, built in its fixed order.
-  Settings settings = BuildSettings();
+  Settings settings = std::move(*chosen);
   const AccountServices accountServices{&clock, &identity, settings.timeSiteUrl};
   AppState state(std::move(settings), accountServices);
   AppContext context{state, AppServices{shell, instanceGuard, launcher, runDirectory}, messages,
@@ -146,13 +188,19 @@ int RunQuillet(int argc, char** argv) {
     update.endProgram = [] {};
     return CheckForUpdate(update, &state.updateRecord) != UpdateCheckOutcome::kHandedOver;
   };
+  if (!runDirectory.SelfUpdate()) {
+    // The program's folder belongs to the package manager, which brings new
+    // versions; an updater writing there would fight it.
+    hooks.updateCheck = nullptr;
+    log.Note("the update check is off: the package manager updates this copy");
+  }
   hooks.mainWindow.versionText = ownVersion;
   hooks.mainWindow.attachShadow = MakeAttachMainWindowShadow(context.state);
   hooks.mainWindow.fillPostList = MakeFillPostList(context);
   hooks.mainWindow.fillStatistics = MakeFillStatistics(context);
   hooks.mainWindow.startQuickTools = MakeStartQuickTools(context);
   EnvironmentPageOptions environmentPage;
-  environmentPage.toolDirectory = runDirectory.Directory();
+  environmentPage.toolDirectory = runDirectory.HelperDirectory();
   hooks.mainWindow.startEnvironmentProbe = MakeStartEnvironmentProbe(context, environmentPage);
   ProbeSteps probe;
   probe.checkConnection = [](const Text& url) { return CheckConnection(url); };
@@ -169,6 +217,7 @@ int RunQuillet(int argc, char** argv) {
     app.StartGdiplus();
     // 5. The first window, or the failure dialog.
     const std::optional<FailureOutcome> outcome = app.StartUp();
+    if (app.FirstWindow() != nullptr) log.Note("box-pass window open");
     if (outcome == FailureOutcome::kTerminateAtOnce) TerminateAtOnce();
     // 6. The event loop, only while a window exists.
     if (!outcome && !QApplication::topLevelWidgets().isEmpty()) {

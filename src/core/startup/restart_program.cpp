@@ -50,13 +50,14 @@ RestartResult RestartProgram(const RunDirectory& runDirectory, ProcessLauncher& 
   if (program.empty() || !std::filesystem::is_regular_file(program, ec)) {
     return RestartResult::kNoProgramFile;
   }
-  const std::string script = runDirectory.Directory() + "/" + kRestartScriptName;
+  // The script removes itself by its bare name, so it runs in its own folder.
+  const std::string folder = runDirectory.ScriptDirectory();
+  const std::string script = folder + "/" + kRestartScriptName;
   if (!WriteFileAtomically(script, RestartScriptText(program, 1), /*ownerOnly=*/true)) {
     return RestartResult::kFailed;
   }
-  return launcher.StartDetached("/bin/sh", {script}, runDirectory.Directory())
-             ? RestartResult::kStarted
-             : RestartResult::kFailed;
+  return launcher.StartDetached("/bin/sh", {script}, folder) ? RestartResult::kStarted
+                                                             : RestartResult::kFailed;
 }
 
 }  // namespace quillet

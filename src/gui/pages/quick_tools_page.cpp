@@ -13,6 +13,7 @@
 #include "gui/gui_text.h"
 #include "gui/main_window.h"
 #include "gui/pages/file_icon_picture.h"
+#include "gui/pages/quick_tools_folder_label.h"
 
 namespace quillet {
 
@@ -46,7 +47,10 @@ void StartQuickTools(MainWindow& window, AppContext& context) {
                    });
   QPointer<QListWidget> alive(list);
   AppState* state = &context.state;
-  const std::string folder = QuickToolsFolder(context.services.runDirectory.Directory());
+  const std::string folder = QuickToolsFolder(context.services.runDirectory.DataDirectory());
+  if (context.services.runDirectory.DataDirectory() != context.services.runDirectory.Directory()) {
+    ShowQuickToolsFolder(list->parentWidget(), folder, context.services.shell);
+  }
   QThread* worker = QThread::create([folder, alive, tools, state] {
     std::vector<QuickTool> found = ListQuickTools(folder);
     QObject* gui = QCoreApplication::instance();

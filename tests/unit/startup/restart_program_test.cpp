@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "core/places/program_places.h"
 #include "core/startup/atomic_file.h"
 #include "fake_launcher.h"
 #include "temp_run_directory.h"
@@ -40,6 +41,26 @@ TEST(RestartProgramTest, StartsTheScriptFromTheRunDirectory) {
   // directory must be the program's folder.
   EXPECT_EQ(launcher.starts[0].workingDirectory, dir.Directory());
   EXPECT_EQ(ReadFileBytes(script, 4096), RestartScriptText(dir.ProgramPath(), 1));
+}
+
+TEST(RestartProgramTest, AnInstalledProgramWritesTheScriptIntoItsScriptFolder) {
+  test::TempRunDirectory program;
+  program.CreateProgramFile();
+  test::TempRunDirectory runtime;
+  ProgramPlaces places;
+  places.portable = false;
+  places.programPath = program.ProgramPath();
+  places.programDirectory = places.helperDirectory = program.Directory();
+  places.dataDirectory = places.scriptDirectory = runtime.Directory();
+  test::FakeLauncher launcher;
+  ASSERT_EQ(RestartProgram(PlacedRunDirectory(places), launcher), RestartResult::kStarted);
+  ASSERT_EQ(launcher.starts.size(), 1u);
+  EXPECT_EQ(launcher.starts[0].arguments,
+            std::vector<std::string>{runtime.PathOf(kRestartScriptName)});
+  EXPECT_EQ(launcher.starts[0].workingDirectory, runtime.Directory());
+  EXPECT_EQ(ReadFileBytes(runtime.PathOf(kRestartScriptName), 4096),
+            RestartScriptText(program.ProgramPath(), 1));
+  EXPECT_FALSE(std::filesystem::exists(program.PathOf(kRestartScriptName)));
 }
 
 TEST(RestartProgramTest, LauncherRefusalIsReportedAsFailure) {
