@@ -1,6 +1,6 @@
 # The project's entry points. `make test` and `make run` do all the set-up on a
 # fresh Debian machine.
-.PHONY: all setup build test asan bench fuzz run format clean
+.PHONY: all setup build test asan bench fuzz run package format clean
 
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 20
@@ -36,6 +36,10 @@ fuzz: setup
 
 run: build
 	@scripts/run-local build/local
+
+# The Debian packages quillet and quillet-server, in build/local/.
+package: build
+	cmake --build --preset local --target package
 
 format:
 	find src tools tests bench fuzz -name '*.cpp' -o -name '*.h' | xargs clang-format -i

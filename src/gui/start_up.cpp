@@ -134,6 +134,8 @@ int RunQuillet(int argc, char** argv) {
   // command line before the settings are read from what is left.
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Quillet"));
+  // The menu entry's name: desktops match windows to quillet.desktop by it.
+  QApplication::setDesktopFileName(QStringLiteral("quillet"));
 
   DialogMessagePresenter presenter;
   TaskMessages messages(presenter);
