@@ -1,108 +1,33 @@
 #include "core/settings/settings_file.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-
 #include "core/settings/setting_names.h"
 
 namespace quillet {
 
-namespace {
-
-// A settings file holds a handful of lines; anything this large is some
-// other file named by mistake.
-constexpr std::size_t kLargestFile = 64 * 1024;
-
-std::string_view Trim(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  const std::size_t last = text.find_last_not_of(" \t");
-  return text.substr(first, last - first + 1);
-}
-
-std::string_view Unquoted(std::string_view value) {
-  if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
-    return value.substr(1, value.size() - 2);
-  }
-  return value;
-}
-
-}  // namespace
-
 std::vector<std::string> ApplySettingsText(std::string_view text, const std::string& fileName,
                                            Settings& settings) {
   std::vector<std::string> problems;
-  // A byte-order mark is what some editors put in front of UTF-8 text.
-  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-  int number = 0;
-  for (std::size_t start = 0; start < text.size();) {
-    ++number;
-    std::size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(start, end - start);
-    start = end + 1;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    line = Trim(line);
-    if (line.empty() || line.front() == '#' || line.front() == ';') continue;
-
-    const std::string where = fileName + ":" + std::to_string(number) + ": ";
-    if (line.find('\0') != std::string_view::npos) {
-      problems.push_back(where + "the line holds a zero byte; this is not a text file");
-      break;
-    }
-    const std::size_t equals = line.find('=');
-    const std::string_view name = Trim(line.substr(0, equals));
-    if (equals == std::string_view::npos || name.empty()) {
-      problems.push_back(where + "expected \"name = value\", found \"" +
-                         std::string(line.substr(0, 80)) + "\"");
-    } else if (!IsSettingName(name)) {
-      problems.push_back(where + "unknown setting \"" + std::string(name) +
+  for (const SettingsLine& line : SettingsLines(text)) {
+    const std::string where = SettingsLinePlace(fileName, line.number);
+    if (!line.problem.empty()) {
+      problems.push_back(where + line.problem);
+    } else if (!IsSettingName(line.name)) {
+      problems.push_back(where + "unknown setting \"" + line.name +
                          "\" (quillet --help lists them)");
-    } else {
-      const std::string problem =
-          ApplySetting(settings, name, Unquoted(Trim(line.substr(equals + 1))));
-      if (!problem.empty()) problems.push_back(where + std::string(name) + ": " + problem);
+    } else if (std::string problem = ApplySetting(settings, line.name, line.value);
+               !problem.empty()) {
+      problems.push_back(where + line.name + ": " + problem);
     }
   }
   return problems;
 }
 
 SettingsFileResult ApplySettingsFile(const std::string& path, Settings& settings) {
-  SettingsFileResult result;
-  struct stat facts {};
-  if (stat(path.c_str(), &facts) != 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return result;
-    result.state = SettingsFileState::kUnreadable;
-    result.problems.push_back(path + ": cannot be read: " + std::strerror(errno));
-    return result;
+  SettingsFileText file = ReadSettingsFile(path);
+  SettingsFileResult result{file.state, std::move(file.problems)};
+  if (file.state == SettingsFileState::kRead) {
+    result.problems = ApplySettingsText(file.text, path, settings);
   }
-  result.state = SettingsFileState::kUnreadable;
-  if (!S_ISREG(facts.st_mode)) {
-    result.problems.push_back(path + ": is not a plain file");
-    return result;
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    result.problems.push_back(path + ": cannot be read: " + std::strerror(errno));
-    return result;
-  }
-  // One byte more than a settings file may have tells a larger file.
-  std::string text(kLargestFile + 1, '\0');
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  if (in.bad()) {
-    result.problems.push_back(path + ": cannot be read");
-    return result;
-  }
-  text.resize(static_cast<std::size_t>(in.gcount()));
-  if (text.size() > kLargestFile) {
-    result.problems.push_back(path + ": is larger than 64 KiB; not a settings file");
-    return result;
-  }
-  result.state = SettingsFileState::kRead;
-  result.problems = ApplySettingsText(text, path, settings);
   return result;
 }
 

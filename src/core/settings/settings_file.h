@@ -1,15 +1,15 @@
 #pragma once
 
-// Settings files: one "name = value" per line, with the names of
-// setting_names.h. Blank lines and lines starting with "#" or ";" are
-// comments; a value may stand in double quotes. Every problem is reported
-// as "file:line: what is wrong", the way compilers do.
+// The program's settings files (settings_text.h gives their form), with the
+// names of setting_names.h. Every problem is reported as "file:line: what is
+// wrong", the way compilers do.
 
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/settings/settings.h"
+#include "core/settings/settings_text.h"
 
 namespace quillet {
 
@@ -18,16 +18,12 @@ namespace quillet {
 std::vector<std::string> ApplySettingsText(std::string_view text, const std::string& fileName,
                                            Settings& settings);
 
-enum class SettingsFileState { kMissing, kRead, kUnreadable };
-
 struct SettingsFileResult {
   SettingsFileState state = SettingsFileState::kMissing;
   std::vector<std::string> problems;
 };
 
-// Reads and applies one file. A file that does not exist is not a problem
-// (the caller decides whether it had to); one that exists but cannot be read,
-// is not a plain file or is larger than any settings file would be, is.
+// Reads (ReadSettingsFile) and applies one file.
 SettingsFileResult ApplySettingsFile(const std::string& path, Settings& settings);
 
 }  // namespace quillet
