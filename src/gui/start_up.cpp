@@ -10,6 +10,7 @@
 #include "core/settings/run_settings.h"
 #include "core/settings/settings.h"
 #include "core/settings/start_options.h"
+#include "core/startup/probe_log.h"
 #include "core/update/file_version.h"
 #include "core/update/update_check.h"
 #include "gui/app_state.h"
@@ -211,6 +212,7 @@ int RunQuillet(int argc, char** argv) {
     args.url = url;
     return WinInetFetch(args);
   };
+  probe = LoggedProbeSteps(std::move(probe), log, state.settings.probeMarker);
 
   int exitCode = 0;
   {
