@@ -17,6 +17,7 @@
 #include "gui/gui_text.h"
 #include "gui/pages/environment_page.h"
 #include "gui/pages/home_page.h"
+#include "gui/pages/launch_failure_reporter.h"
 #include "gui/pages/quick_tools_page.h"
 #include "gui/pages/window_shadow.h"
 #include "gui/program_modes.h"
@@ -150,6 +151,7 @@ int RunQuillet(int argc, char** argv) {
 
   PosixProcessLauncher launcher;
   DesktopShell shell(launcher);
+  shell.SetFailureObserver(MakeLaunchFailureReporter(messages));
   LockFileInstanceGuard instanceGuard;
   const PlacedRunDirectory runDirectory(FindProgramPlaces());
   log.Note(DescribePlaces(runDirectory.Places()));

@@ -13,7 +13,11 @@ namespace quillet {
 
 struct QuickTool {
   std::string path;  // full path; what a double-click opens
-  std::string name;  // the item text: the file name without its extension
+  // The item text: a .desktop launcher's Name in the user's language, for
+  // any other file (or a launcher without a name) the file name without its
+  // extension. UTF-8.
+  std::string name;
+  std::string icon;  // a launcher's Icon (theme name or path); empty otherwise
 };
 
 // run directory + "/QuickTools".
@@ -24,8 +28,10 @@ std::string QuickToolsFolder(const std::string& runDirectory);
 bool CreateQuickToolsFolder(const std::string& runDirectory);
 
 // Every file of `folder` in file-system order (FindFiles with "*" and full
-// paths) with its item text.
-std::vector<QuickTool> ListQuickTools(const std::string& folder, EventPump* pump = nullptr);
+// paths) with its item text and icon; `locale` picks a launcher's name
+// (see ParseDesktopEntry).
+std::vector<QuickTool> ListQuickTools(const std::string& folder, EventPump* pump = nullptr,
+                                      const std::string& locale = "C");
 
 // Opens entry `item` with the shell; false for an index outside the list or
 // when the shell cannot start it.

@@ -11,8 +11,9 @@ void ShowQuickToolsFolder(QWidget* page, const std::string& folder, Shell& shell
   if (page == nullptr) return;
   auto* label = new ClickableLabel(page);
   label->setObjectName(QStringLiteral("快捷工具文件夹_标签"));
-  // Right of the window's page title, within the page.
-  label->setGeometry(262, 26, 300, 19);
+  // Right of the window's page title, left of the button that opens the
+  // folder.
+  label->setGeometry(262, 26, 168, 19);
   label->setStyleSheet(QStringLiteral("color: #707070;"));
   QFont font = label->font();
   font.setPixelSize(12);

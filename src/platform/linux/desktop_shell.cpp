@@ -1,7 +1,10 @@
 #include "platform/linux/desktop_shell.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstring>
 
 #include "platform/linux/posix_process_launcher.h"
 
@@ -16,6 +19,24 @@ constexpr const char* kTerminals[] = {"x-terminal-emulator", "gnome-terminal", "
                                       "qterminal",           "xterm"};
 
 }  // namespace
+
+bool IsRunnableProgram(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+      ::access(path.c_str(), X_OK) != 0) {
+    return false;
+  }
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char head[4] = {};
+  const ssize_t n = ::read(fd, head, sizeof head);
+  ::close(fd);
+  return (n == 4 && std::memcmp(head,
+                                "\x7f"
+                                "ELF",
+                                4) == 0) ||
+         (n >= 2 && head[0] == '#' && head[1] == '!');
+}
 
 TerminalCommand TerminalInvocation(const std::string& terminal, const std::string& command) {
   // The console stays open after the command, whether it was found or not,
@@ -33,33 +54,44 @@ TerminalCommand TerminalInvocation(const std::string& terminal, const std::strin
   return t;
 }
 
-bool DesktopShell::OpenUrl(const std::string& url) {
-  return !url.empty() && launcher_.StartDetached("xdg-open", {url}, {});
+bool DesktopShell::Fail(LaunchFailure::Kind kind, const std::string& program,
+                        const std::string& target) {
+  if (observer_) observer_({kind, program, target});
+  return false;
 }
+
+bool DesktopShell::OpenWithDefault(const std::string& target) {
+  if (FindProgram("xdg-open").empty()) {
+    return Fail(LaunchFailure::Kind::kNoOpener, "xdg-open", target);
+  }
+  if (launcher_.StartDetached("xdg-open", {target}, {})) return true;
+  return Fail(LaunchFailure::Kind::kNotStarted, "xdg-open", target);
+}
+
+bool DesktopShell::OpenUrl(const std::string& url) { return !url.empty() && OpenWithDefault(url); }
 
 bool DesktopShell::OpenFile(const std::string& path) {
   if (path.empty()) return false;
-  // As a double-click in a file manager does: a launcher starts its
-  // program (xdg-open would hand a .desktop file to a text editor), a
-  // program file runs, and anything else opens in its associated program.
-  if (path.ends_with(".desktop") && !FindProgram("gio").empty()) {
-    return launcher_.StartDetached("gio", {"launch", path}, {});
+  // xdg-open would hand a .desktop file to a text editor; gio starts it.
+  if (path.ends_with(".desktop") && !FindProgram("gio").empty() &&
+      launcher_.StartDetached("gio", {"launch", path}, {})) {
+    return true;
   }
-  struct stat info {};
-  if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-      ::access(path.c_str(), X_OK) == 0) {
-    return launcher_.StartDetached(path, {}, {});
-  }
-  return launcher_.StartDetached("xdg-open", {path}, {});
+  if (IsRunnableProgram(path) && launcher_.StartDetached(path, {}, {})) return true;
+  return OpenWithDefault(path);
 }
 
 bool DesktopShell::OpenTerminal(const std::string& command) {
+  std::string firstFound;
   for (const char* terminal : kTerminals) {
     if (FindProgram(terminal).empty()) continue;
+    if (firstFound.empty()) firstFound = terminal;
     const TerminalCommand t = TerminalInvocation(terminal, command);
-    return launcher_.StartDetached(t.program, t.arguments, {});
+    if (launcher_.StartDetached(t.program, t.arguments, {})) return true;
   }
-  return false;
+  if (firstFound.empty())
+    return Fail(LaunchFailure::Kind::kNoTerminal, "x-terminal-emulator", command);
+  return Fail(LaunchFailure::Kind::kNotStarted, firstFound, command);
 }
 
 }  // namespace quillet

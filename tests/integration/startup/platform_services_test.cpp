@@ -128,7 +128,7 @@ class PathScope {
 
 TEST(DesktopShellTest, UsesTheFirstTerminalFoundAndXdgOpen) {
   test::TempRunDirectory dir;
-  for (const char* name : {"xterm", "konsole"}) {
+  for (const char* name : {"xterm", "konsole", "xdg-open"}) {
     const std::string path = dir.PathOf(name);
     std::ofstream(path) << "#!/bin/sh\n";
     fs::permissions(path, fs::perms::owner_all);
@@ -150,9 +150,10 @@ TEST(DesktopShellTest, UsesTheFirstTerminalFoundAndXdgOpen) {
 
 TEST(DesktopShellTest, OpensFilesAsAFileManagerWould) {
   test::TempRunDirectory dir;
-  const std::string gio = dir.PathOf("gio");
-  std::ofstream(gio) << "#!/bin/sh\n";
-  fs::permissions(gio, fs::perms::owner_all);
+  for (const char* name : {"gio", "xdg-open"}) {
+    std::ofstream(dir.PathOf(name)) << "#!/bin/sh\n";
+    fs::permissions(dir.PathOf(name), fs::perms::owner_all);
+  }
   const std::string tool = dir.PathOf("tool");
   std::ofstream(tool) << "#!/bin/sh\n";
   fs::permissions(tool, fs::perms::owner_all);

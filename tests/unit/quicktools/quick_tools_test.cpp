@@ -179,7 +179,7 @@ class RecordingShell final : public Shell {
 };
 
 TEST(OpenQuickTool, OpensTheEntryAndIgnoresOtherIndexes) {
-  const std::vector<QuickTool> tools = {{"/q/tool.exe", "tool"}, {"/q/a.b.c.txt", "a.b.c"}};
+  const std::vector<QuickTool> tools = {{"/q/tool.exe", "tool", ""}, {"/q/a.b.c.txt", "a.b.c", ""}};
   RecordingShell shell;
   EXPECT_TRUE(OpenQuickTool(shell, tools, 1));
   EXPECT_FALSE(OpenQuickTool(shell, tools, 2));
