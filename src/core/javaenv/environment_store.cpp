@@ -41,6 +41,9 @@ bool EnvironmentStore::Remove(const Text& name, EnvironmentScope scope) {
   if (!entries) return false;
   auto it = FindEntry(*entries, name);
   if (it == entries->end()) return false;
+  // A store without a Path of its own gives the reference to the sessions'
+  // PATH in its place; there is nothing to remove then.
+  if (SameName(it->name, "Path") && TextUpper(it->value) == "%PATH%") return false;
   entries->erase(it);
   return backend_->Save(scope, *entries);
 }

@@ -44,7 +44,7 @@ class EnvironmentStore {
   Text CommandInterpreter();
 
   // A copy of the scope's store that Restore brings back (the undo of a
-  // set-up).
+  // set-up); copies pile up and come back newest first.
   bool Backup(EnvironmentScope scope = EnvironmentScope::kSystem);
   bool Restore(EnvironmentScope scope = EnvironmentScope::kSystem);
 

@@ -22,17 +22,19 @@ std::int32_t HandleJavacOutput(ProbeSink& sink, const Text& piece) {
   return 1;
 }
 
-void ProbeEnvironment(ProcessRunner& runner, EventPump& pump, ProbeSink& sink) {
+void ProbeEnvironment(ProcessRunner& runner, ProcessRunner& javaRunner, EventPump& pump,
+                      ProbeSink& sink) {
   sink.SetSystemInfo(RunAndCapture(runner, pump, Text("systeminfo"), nullptr, false));
   RunAndCapture(
-      runner, pump, Text("javac"),
+      javaRunner, pump, Text("javac"),
       [&sink](const Text& piece) { return HandleJavacOutput(sink, piece); }, true);
 }
 
-void RefreshEnvironment(ProcessRunner& runner, EventPump& pump, ProbeSink& sink) {
+void RefreshEnvironment(ProcessRunner& runner, ProcessRunner& javaRunner, EventPump& pump,
+                        ProbeSink& sink) {
   sink.SetJavaStatus(JavaProbingText(), std::nullopt);
   sink.SetSystemInfo(SystemInfoProbingText());
-  ProbeEnvironment(runner, pump, sink);
+  ProbeEnvironment(runner, javaRunner, pump, sink);
 }
 
 }  // namespace quillet

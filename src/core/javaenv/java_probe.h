@@ -36,13 +36,18 @@ class ProbeSink {
 // non-zero so that the capture stops after that piece.
 std::int32_t HandleJavacOutput(ProbeSink& sink, const Text& piece);
 
-// Fills the system information with the whole output of "systeminfo", then
-// runs "javac" and lets its first piece decide the status line. A `javac`
-// that prints nothing leaves the status line as it was.
-void ProbeEnvironment(ProcessRunner& runner, EventPump& pump, ProbeSink& sink);
+// Fills the system information with the whole output of "systeminfo" run
+// through `runner`, then runs "javac" through `javaRunner` and lets its first
+// piece decide the status line. A `javac` that prints nothing leaves the
+// status line as it was. The program's own environment is not what the set-up
+// changes, so `javaRunner` is a fresh login shell of the user: the line turns
+// green when the next login finds javac.
+void ProbeEnvironment(ProcessRunner& runner, ProcessRunner& javaRunner, EventPump& pump,
+                      ProbeSink& sink);
 
 // The refresh button: both labels show their probing texts (the status
 // line keeps its colour), then the probe runs.
-void RefreshEnvironment(ProcessRunner& runner, EventPump& pump, ProbeSink& sink);
+void RefreshEnvironment(ProcessRunner& runner, ProcessRunner& javaRunner, EventPump& pump,
+                        ProbeSink& sink);
 
 }  // namespace quillet

@@ -10,7 +10,8 @@ namespace quillet {
 class JdkLocator {
  public:
   virtual ~JdkLocator() = default;
-  // True when `folder` holds a Java compiler the system can start (bin/javac).
+  // True when `folder` (absolute) holds a Java compiler the system can start
+  // (bin/javac).
   virtual bool HoldsCompiler(const Text& folder) = 0;
   // Installed JDK folders worth offering first in the folder dialog, best
   // first, without duplicates.

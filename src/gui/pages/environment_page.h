@@ -1,19 +1,23 @@
 #pragma once
 
 // The Java environment page: the probe's two labels, the refresh button, the
-// JDK folder picker and the one-click set-up. The first probe runs on a
-// worker thread; its results are handed to the GUI thread. The refresh and
-// the set-up run on the GUI thread with events pumped while they wait, their
-// buttons disabled meanwhile so a click cannot start a nested run.
+// JDK folder picker, the one-click set-up with its undo, and the Java doctor.
+// The first probe runs on a worker thread; its results are handed to the GUI
+// thread. Refresh, set-up, undo and the doctor run on the GUI thread with
+// events pumped while they wait, their buttons disabled meanwhile so a click
+// cannot start a nested run. Java is looked for through a fresh login shell
+// of the user, which is what the set-up changes.
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/javaenv/java_setup.h"
+#include "platform/linux/login_shell_runner.h"
 #include "platform/linux/profile_environment_backend.h"
 
 class QLabel;
@@ -28,7 +32,7 @@ class MainWindow;
 class QtEventPump;
 class ShellProcessRunner;
 class LinuxJdkLocator;
-class UserScopeBackend;
+class JavaDoctorDialog;
 
 // Asks for a folder: (parent, title, start folder) -> the chosen folder, empty
 // when cancelled.
@@ -39,9 +43,13 @@ struct EnvironmentPageOptions {
   // The program's folder: it goes first on the children's PATH, so the
   // systeminfo tool shipped beside the program is found.
   std::string toolDirectory;
-  // Where the set-up writes. When the system script cannot be written, the
-  // user's profile block is used instead and the user is told so.
-  ProfileEnvironmentBackend::Locations profile;
+  // Where the set-up writes (the system's files and the user's).
+  ProfileLocations profile = ProfileLocationsFromEnvironment();
+  // The login shell Java is looked for in; its home and root follow
+  // `profile` when left empty.
+  LoginShellOptions login;
+  // Empty: the system scope when this user may write it, else the user's.
+  std::optional<EnvironmentScope> scope;
   std::string jvmFolder = "/usr/lib/jvm";
   // Empty: the desktop's folder dialog.
   FolderChooser chooseFolder;
@@ -67,8 +75,8 @@ std::uint32_t JavaStatusColour(const QLabel* status);
 class EnvironmentPage final : public QObject, public JavaEnvironmentPage {
   Q_OBJECT
  public:
-  // Finds the page's controls on `window` and connects the buttons; owned by
-  // the window.
+  // Finds the page's controls on `window`, adds the undo and doctor buttons
+  // and connects them; owned by the window.
   EnvironmentPage(MainWindow& window, AppContext& context, EnvironmentPageOptions options);
   ~EnvironmentPage() override;
 
@@ -84,12 +92,17 @@ class EnvironmentPage final : public QObject, public JavaEnvironmentPage {
   void Refresh();
   // 按钮EX2: the folder dialog.
   void Browse();
-  // 按钮EX1: the checks, the set-up and the new probe.
+  // 按钮EX1: the checks, the set-up, what was written and the new probe.
   SetupOutcome SetUp();
-  // True when the set-up writes the user's profile instead of the system's.
-  bool WritesUserScope() const { return userScope_ != nullptr; }
+  // 撤销配置按钮: the last set-up undone.
+  UndoOutcome Undo();
+  // Java体检按钮: the doctor's report in its window.
+  void RunDoctor();
+  // True when the set-up writes the user's files instead of the system's.
+  bool WritesUserScope() const { return scope_ == EnvironmentScope::kUser; }
 
  private:
+  JavaSetupServices Services();
   void SetBusy(bool busy);
 
   AppContext& context_;
@@ -101,11 +114,15 @@ class EnvironmentPage final : public QObject, public JavaEnvironmentPage {
   QPushButton* refresh_ = nullptr;
   QPushButton* browse_ = nullptr;
   QPushButton* setUp_ = nullptr;
+  QPushButton* undo_ = nullptr;
+  QPushButton* doctor_ = nullptr;
+  QPointer<JavaDoctorDialog> doctorDialog_;
   std::shared_ptr<ShellProcessRunner> runner_;
+  std::shared_ptr<LoginShellRunner> loginShell_;
   std::shared_ptr<LabelProbeSink> sink_;
   std::unique_ptr<QtEventPump> pump_;
   std::unique_ptr<ProfileEnvironmentBackend> profile_;
-  std::unique_ptr<UserScopeBackend> userScope_;
+  EnvironmentScope scope_ = EnvironmentScope::kSystem;
   std::unique_ptr<LinuxJdkLocator> jdks_;
   std::unique_ptr<TaskMessagePresenter> messages_;
 };

@@ -35,7 +35,8 @@ LinuxJdkLocator::LinuxJdkLocator(std::string jvmFolder, std::string javaHome)
 }
 
 bool LinuxJdkLocator::HoldsCompiler(const Text& folder) {
-  if (folder.empty()) return false;
+  // A relative folder would name another place in every session that reads it.
+  if (folder.empty() || folder[0] != '/') return false;
   return HasCompilerUtf8(Utf16ToMultiByte(AnsiToUtf16(folder), kCodePageUtf8));
 }
 

@@ -1,16 +1,16 @@
 #include "platform/linux/profile_environment_backend.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 
 #include "core/text/encodings.h"
+#include "platform/linux/managed_file.h"
 #include "platform/linux/profile_script.h"
+#include "platform/linux/undo_journal.h"
 
 namespace quillet {
 namespace {
@@ -19,6 +19,10 @@ constexpr std::string_view kScriptHeader =
     "# Java environment for login shells, written by Quillet's one-click set-up.\n"
     "# The quillet-value lines hold the values as Quillet stores them; the\n"
     "# export lines are what the shell runs. Change them through Quillet.\n";
+constexpr std::string_view kEnvironmentDHeader =
+    "# Java environment for graphical sessions, written by Quillet's one-click set-up.\n"
+    "# The quillet-value lines hold the values as Quillet stores them. Change\n"
+    "# them through Quillet.\n";
 constexpr std::string_view kBlockBegin = "# >>> quillet environment >>>\n";
 constexpr std::string_view kBlockEnd = "# <<< quillet environment <<<\n";
 
@@ -27,52 +31,9 @@ std::string ToUtf8(const Text& text) {
 }
 Text FromUtf8(const std::string& utf8) { return utf8.empty() ? Text() : Utf8ToAnsi(utf8); }
 
-enum class ReadStatus { kRead, kAbsent, kFailed };
+bool IsPathName(const Text& name) { return TextUpper(name) == "PATH"; }
 
-ReadStatus ReadFile(const std::string& path, std::string& out) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT ? ReadStatus::kAbsent : ReadStatus::kFailed;
-  std::string content;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      close(fd);
-      if (n < 0) return ReadStatus::kFailed;
-      out = std::move(content);
-      return ReadStatus::kRead;
-    }
-    content.append(buffer, static_cast<std::size_t>(n));
-  }
-}
-
-// Temp file beside the target, flushed, then renamed over it: a reader sees
-// the old file or the new one, never half of one.
-bool WriteFileAtomically(const std::string& path, std::string_view content, mode_t mode) {
-  std::string temp = path + ".XXXXXX";
-  const int fd = mkstemp(temp.data());
-  if (fd < 0) return false;
-  bool ok = fchmod(fd, mode) == 0;
-  for (std::size_t done = 0; ok && done < content.size();) {
-    const ssize_t n = write(fd, content.data() + done, content.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) done += static_cast<std::size_t>(n);
-  }
-  ok = fsync(fd) == 0 && ok;
-  ok = close(fd) == 0 && ok;
-  if (ok) ok = rename(temp.c_str(), path.c_str()) == 0;
-  if (!ok) unlink(temp.c_str());
-  return ok;
-}
-
-mode_t ModeOf(const std::string& path, mode_t fallback) {
-  struct stat st {};
-  return stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : fallback;
-}
-
-// The managed block of a ~/.profile: [begin, end) of its lines, or npos.
+// The managed block of a start-up file: [begin, end) of its lines, or npos.
 std::pair<std::size_t, std::size_t> FindBlock(const std::string& file) {
   std::size_t begin = file.find(kBlockBegin);
   while (begin != std::string::npos && begin != 0 && file[begin - 1] != '\n') {
@@ -84,66 +45,15 @@ std::pair<std::size_t, std::size_t> FindBlock(const std::string& file) {
   return {begin, end + kBlockEnd.size()};
 }
 
-bool IsPathName(const Text& name) { return TextUpper(name) == "PATH"; }
-
-}  // namespace
-
-ProfileEnvironmentBackend::ProfileEnvironmentBackend() : ProfileEnvironmentBackend(Locations{}) {}
-
-ProfileEnvironmentBackend::ProfileEnvironmentBackend(Locations locations)
-    : locations_(std::move(locations)) {
-  if (locations_.userProfile.empty()) {
-    const char* home = std::getenv("HOME");
-    locations_.userProfile = std::string(home && *home ? home : ".") + "/.profile";
-  }
+std::string_view BlockOf(const std::string& file) {
+  const auto [begin, end] = FindBlock(file);
+  if (begin == std::string::npos) return {};
+  return std::string_view(file).substr(begin, end - begin);
 }
 
-const std::string& ProfileEnvironmentBackend::FileOf(EnvironmentScope scope) const {
-  return scope == EnvironmentScope::kSystem ? locations_.systemScript : locations_.userProfile;
-}
-
-std::optional<std::vector<EnvironmentEntry>> ProfileEnvironmentBackend::Load(
-    EnvironmentScope scope) {
-  std::string file;
-  const ReadStatus status = ReadFile(FileOf(scope), file);
-  if (status == ReadStatus::kFailed) return std::nullopt;
-  std::string_view lines = file;
-  if (scope == EnvironmentScope::kUser) {
-    const auto [begin, end] = FindBlock(file);
-    lines = begin == std::string::npos ? std::string_view() : lines.substr(begin, end - begin);
-  }
-  std::vector<EnvironmentEntry> entries;
-  bool hasPath = false;
-  for (const ProfileVariable& v : ParseProfileLines(lines)) {
-    entries.push_back({FromUtf8(v.name), FromUtf8(v.value)});
-    hasPath = hasPath || IsPathName(entries.back().name);
-  }
-  if (scope == EnvironmentScope::kSystem && !hasPath) entries.push_back({"Path", "%PATH%"});
-  return entries;
-}
-
-bool ProfileEnvironmentBackend::Save(EnvironmentScope scope,
-                                     const std::vector<EnvironmentEntry>& entries) {
-  std::vector<ProfileVariable> variables;
-  for (const EnvironmentEntry& e : entries) {
-    // Path standing only for the login PATH changes nothing; it is what the
-    // store gives while it holds no Path, so it is not written down.
-    if (scope == EnvironmentScope::kSystem && IsPathName(e.name) &&
-        TextUpper(e.value) == "%PATH%") {
-      continue;
-    }
-    variables.push_back({ToUtf8(e.name), ToUtf8(e.value)});
-  }
-  const std::optional<std::string> lines = RenderProfileLines(variables);
-  if (!lines) return false;
-  const std::string& path = FileOf(scope);
-  if (scope == EnvironmentScope::kSystem) {
-    return WriteFileAtomically(path, std::string(kScriptHeader) + *lines, ModeOf(path, 0644));
-  }
-  std::string file;
-  if (ReadFile(path, file) == ReadStatus::kFailed) return false;
-  std::string block;
-  if (!variables.empty()) block = std::string(kBlockBegin) + *lines + std::string(kBlockEnd);
+// `file` with its block (when any) replaced by `block`; a new block goes at
+// the end, on a line of its own.
+std::string WithBlock(std::string file, std::string_view block) {
   const auto [begin, end] = FindBlock(file);
   if (begin != std::string::npos) {
     file.replace(begin, end - begin, block);
@@ -151,25 +61,186 @@ bool ProfileEnvironmentBackend::Save(EnvironmentScope scope,
     if (!file.empty() && file.back() != '\n') file += '\n';
     file += block;
   }
-  return WriteFileAtomically(path, file, ModeOf(path, 0644));
+  return file;
+}
+
+// The new content of one file for `lines` (the rendered variables, empty
+// when there are none); nothing when the file stays absent.
+std::optional<std::string> NewContent(TargetKind kind, const std::string& old, bool present,
+                                      const std::string& shellLines, const std::string& envLines) {
+  switch (kind) {
+    case TargetKind::kOwnScript:
+      if (shellLines.empty()) return std::nullopt;
+      return std::string(kScriptHeader) + shellLines;
+    case TargetKind::kEnvironmentD:
+      if (envLines.empty()) return std::nullopt;
+      return std::string(kEnvironmentDHeader) + envLines;
+    case TargetKind::kBlock: {
+      const std::string block =
+          shellLines.empty() ? std::string()
+                             : std::string(kBlockBegin) + shellLines + std::string(kBlockEnd);
+      if (!present && block.empty()) return std::nullopt;
+      return WithBlock(old, block);
+    }
+  }
+  return std::nullopt;
+}
+
+struct CurrentFile {
+  ProfileTarget target;
+  std::string landing;  // where writes go: the end of the target's links
+  FileRead status;
+  std::string bytes;
+};
+
+std::vector<CurrentFile> ReadTargets(const ProfileLocations& locations, EnvironmentScope scope) {
+  std::vector<CurrentFile> files;
+  for (ProfileTarget& t : ProfileTargets(locations, scope)) {
+    CurrentFile f{std::move(t), {}, FileRead::kAbsent, {}};
+    f.landing = LinkTarget(f.target.path);
+    f.status = ReadWholeFile(f.landing, f.bytes);
+    files.push_back(std::move(f));
+  }
+  return files;
+}
+
+// Puts one file back as `before` recorded it. A start-up file whose text
+// outside our block changed since keeps that text; only the block returns.
+bool RestoreFile(const FileBefore& before) {
+  std::string now;
+  const FileRead status = ReadWholeFile(before.path, now);
+  if (status == FileRead::kFailed) return false;
+  const bool present = status == FileRead::kRead;
+  if (before.managedBlock && present &&
+      WithBlock(now, {}) != WithBlock(before.present ? before.bytes : std::string(), {})) {
+    return ReplaceFile(before.path, WithBlock(now, BlockOf(before.bytes)), before.mode);
+  }
+  if (!before.present) return !present || ::unlink(before.path.c_str()) == 0 || errno == ENOENT;
+  if (present && now == before.bytes && FileMode(before.path, 0) == before.mode) return true;
+  return ReplaceFile(before.path, before.bytes, before.mode) &&
+         ::chmod(before.path.c_str(), before.mode) == 0;
+}
+
+}  // namespace
+
+ProfileEnvironmentBackend::ProfileEnvironmentBackend(ProfileLocations locations)
+    : locations_(Resolved(std::move(locations))) {}
+
+std::string ProfileEnvironmentBackend::FileOf(EnvironmentScope scope) const {
+  return ProfileTargets(locations_, scope).front().path;
+}
+
+std::optional<std::vector<EnvironmentEntry>> ProfileEnvironmentBackend::Load(
+    EnvironmentScope scope) {
+  const ProfileTarget first = ProfileTargets(locations_, scope).front();
+  std::string file;
+  if (ReadWholeFile(first.path, file) == FileRead::kFailed) return std::nullopt;
+  std::string_view lines = file;
+  if (first.kind == TargetKind::kBlock) lines = BlockOf(file);
+  std::vector<EnvironmentEntry> entries;
+  bool hasPath = false;
+  for (const ProfileVariable& v : ParseProfileLines(lines)) {
+    entries.push_back({FromUtf8(v.name), FromUtf8(v.value)});
+    hasPath = hasPath || IsPathName(entries.back().name);
+  }
+  if (!hasPath) entries.push_back({"Path", "%PATH%"});
+  return entries;
+}
+
+bool ProfileEnvironmentBackend::Save(EnvironmentScope scope,
+                                     const std::vector<EnvironmentEntry>& entries) {
+  std::vector<ProfileVariable> variables;
+  for (const EnvironmentEntry& e : entries) {
+    // Path standing only for the sessions' PATH changes nothing; it is what
+    // the store gives while it holds no Path, so it is not written down.
+    if (IsPathName(e.name) && TextUpper(e.value) == "%PATH%") continue;
+    variables.push_back({ToUtf8(e.name), ToUtf8(e.value)});
+  }
+  const std::optional<std::string> shellLines = RenderProfileLines(variables);
+  const std::optional<std::string> envLines = RenderEnvironmentDLines(variables);
+  if (!shellLines || !envLines) return false;
+
+  std::vector<CurrentFile> files = ReadTargets(locations_, scope);
+  for (const CurrentFile& f : files) {
+    if (f.status == FileRead::kFailed) return false;
+  }
+  // Every file or none: a failed write puts back the files already written.
+  std::vector<const CurrentFile*> written;
+  for (const CurrentFile& f : files) {
+    const bool present = f.status == FileRead::kRead;
+    const std::optional<std::string> content =
+        NewContent(f.target.kind, f.bytes, present, *shellLines, *envLines);
+    bool ok = true;
+    if (!content) {
+      ok = !present || ::unlink(f.landing.c_str()) == 0;
+    } else if (!present || *content != f.bytes) {
+      std::vector<std::string> created;
+      ok = MakeFolders(FolderOf(f.landing), created) && ReplaceFile(f.landing, *content, 0644);
+    }
+    if (!ok) {
+      for (const CurrentFile* w : written) {
+        if (w->status == FileRead::kRead) {
+          ReplaceFile(w->landing, w->bytes, 0644);
+        } else {
+          ::unlink(w->landing.c_str());
+        }
+      }
+      return false;
+    }
+    written.push_back(&f);
+  }
+  return true;
 }
 
 bool ProfileEnvironmentBackend::Backup(EnvironmentScope scope) {
-  const std::string& path = FileOf(scope);
-  std::string file;
-  const ReadStatus status = ReadFile(path, file);
-  if (status == ReadStatus::kFailed) return false;
-  // An empty backup records that there was no file.
-  return WriteFileAtomically(path + ".bak", file, ModeOf(path, 0644));
+  UndoRecord record;
+  for (const CurrentFile& f : ReadTargets(locations_, scope)) {
+    if (f.status == FileRead::kFailed) return false;
+    // The folders a set-up will need are made now, so the record knows them.
+    if (!MakeFolders(FolderOf(f.landing), record.createdFolders)) return false;
+    record.files.push_back({f.landing, f.target.kind == TargetKind::kBlock,
+                            f.status == FileRead::kRead, FileMode(f.landing, 0644), f.bytes});
+  }
+  return UndoJournal(UndoFolder(locations_, scope)).Push(std::move(record));
 }
 
 bool ProfileEnvironmentBackend::Restore(EnvironmentScope scope) {
-  const std::string& path = FileOf(scope);
-  std::string file;
-  if (ReadFile(path + ".bak", file) != ReadStatus::kRead) return false;
-  const bool ok = file.empty() ? (unlink(path.c_str()) == 0 || errno == ENOENT)
-                               : WriteFileAtomically(path, file, ModeOf(path + ".bak", 0644));
-  return ok && unlink((path + ".bak").c_str()) == 0;
+  UndoJournal journal(UndoFolder(locations_, scope));
+  const std::optional<UndoRecord> record = journal.Newest();
+  if (!record) return false;
+  bool ok = true;
+  for (const FileBefore& f : record->files) ok = RestoreFile(f) && ok;
+  if (!ok) return false;
+  journal.DropNewest();
+  // Innermost first; a folder something else has put files in stays.
+  for (auto it = record->createdFolders.rbegin(); it != record->createdFolders.rend(); ++it) {
+    ::rmdir(it->c_str());
+  }
+  return true;
+}
+
+bool ProfileEnvironmentBackend::CanRestore(EnvironmentScope scope) {
+  return !UndoJournal(UndoFolder(locations_, scope)).Empty();
+}
+
+bool ProfileEnvironmentBackend::CanWrite(EnvironmentScope scope) {
+  if (!CanReplace(UndoFolder(locations_, scope) + "/1.undo")) return false;
+  for (const ProfileTarget& t : ProfileTargets(locations_, scope)) {
+    if (!CanReplace(t.path)) return false;
+  }
+  return true;
+}
+
+std::vector<StoreFile> ProfileEnvironmentBackend::StoreFiles(EnvironmentScope scope) {
+  std::vector<StoreFile> files;
+  for (const ProfileTarget& t : ProfileTargets(locations_, scope)) {
+    files.push_back({FromUtf8(t.path), FromUtf8(t.readBy)});
+  }
+  return files;
+}
+
+Text ProfileEnvironmentBackend::UnkeptFolderCharacters(const Text& folder) {
+  return FromUtf8(quillet::UnkeptFolderCharacters(ToUtf8(folder)));
 }
 
 Text ProfileEnvironmentBackend::ProcessVariable(const Text& name) {
@@ -181,7 +252,7 @@ Text ProfileEnvironmentBackend::ProcessVariable(const Text& name) {
 std::vector<Text> ProfileEnvironmentBackend::Arguments() {
   std::string cmdline;
   std::vector<Text> arguments;
-  if (ReadFile("/proc/self/cmdline", cmdline) != ReadStatus::kRead) return arguments;
+  if (ReadWholeFile("/proc/self/cmdline", cmdline) != FileRead::kRead) return arguments;
   std::size_t start = cmdline.find('\0');  // skip the program itself
   while (start != std::string::npos && start + 1 < cmdline.size()) {
     const std::size_t end = cmdline.find('\0', start + 1);

@@ -3,43 +3,51 @@
 #include <string>
 
 #include "core/platform/environment_backend.h"
+#include "platform/linux/profile_targets.h"
 
 namespace quillet {
 
-// The system's environment stores as login shells see them. The system scope
-// is a profile script of its own (by default /etc/profile.d/quillet-java.sh,
-// which every login shell sources); the user scope is a marked block in the
-// user's ~/.profile, the rest of that file left alone. Both are written
-// atomically, with the previous file kept beside it as "<file>.bak" by
-// Backup. Texts cross in code page 936; the files are UTF-8.
+// The system's environment stores as sessions see them. Each scope is a set
+// of files (ProfileTargets): scripts and environment.d files of our own, and
+// a marked block in start-up files of the user's or the system's, the rest
+// of those files left alone. Every file of a scope gets the same variables;
+// reading takes them from the scope's first file. Writes go through links
+// to their targets, atomically there.
 //
-// The system's Path is the PATH that login sessions are given before this
-// script runs, so while the script holds no Path of its own, reading gives
-// the reference "%PATH%" to it: a set-up that appends to it extends the
-// login PATH instead of replacing it.
+// Backup records each file of the scope, exactly as it is, in an undo
+// record in a folder of our own (UndoFolder); Restore brings the newest
+// record back byte for byte. A file the user changed since outside our block
+// is not overwritten: only our block is put back as it was.
+//
+// While a scope holds no Path of its own, reading gives the reference
+// "%PATH%" to the PATH sessions already have, so a set-up that appends to it
+// extends that PATH instead of replacing it. Texts cross in code page 936;
+// the files are UTF-8.
 class ProfileEnvironmentBackend final : public EnvironmentBackend {
  public:
-  struct Locations {
-    std::string systemScript = "/etc/profile.d/quillet-java.sh";
-    std::string userProfile;  // empty: $HOME/.profile
-  };
-  ProfileEnvironmentBackend();
-  explicit ProfileEnvironmentBackend(Locations locations);
+  explicit ProfileEnvironmentBackend(
+      ProfileLocations locations = ProfileLocationsFromEnvironment());
 
   std::optional<std::vector<EnvironmentEntry>> Load(EnvironmentScope scope) override;
   bool Save(EnvironmentScope scope, const std::vector<EnvironmentEntry>& entries) override;
   bool Backup(EnvironmentScope scope) override;
   bool Restore(EnvironmentScope scope) override;
+  bool CanRestore(EnvironmentScope scope) override;
+  bool CanWrite(EnvironmentScope scope) override;
+  std::vector<StoreFile> StoreFiles(EnvironmentScope scope) override;
+  Text UnkeptFolderCharacters(const Text& folder) override;
   Text ProcessVariable(const Text& name) override;
   std::vector<Text> Arguments() override;
   Text CurrentDirectory() override;
   Text ModuleFile() override;
   Text CommandInterpreter() override;
 
-  const std::string& FileOf(EnvironmentScope scope) const;
+  const ProfileLocations& Locations() const { return locations_; }
+  // The scope's first file, the one reading takes the variables from.
+  std::string FileOf(EnvironmentScope scope) const;
 
  private:
-  Locations locations_;
+  ProfileLocations locations_;
 };
 
 }  // namespace quillet

@@ -86,13 +86,21 @@ std::string ShellValue(std::string_view value) {
   return out;
 }
 
-std::optional<std::string> RenderProfileLines(const std::vector<ProfileVariable>& variables) {
+namespace {
+
+bool Renderable(const std::vector<ProfileVariable>& variables) {
   for (const ProfileVariable& v : variables) {
     if (!IsIdentifier(v.name) ||
         v.value.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) {
-      return std::nullopt;
+      return false;
     }
   }
+  return true;
+}
+
+// The value comments, then one assignment per variable, those without
+// references first; `prefix` goes before each assignment.
+std::string Render(const std::vector<ProfileVariable>& variables, std::string_view prefix) {
   std::vector<const ProfileVariable*> order;
   for (const ProfileVariable& v : variables) order.push_back(&v);
   std::stable_partition(order.begin(), order.end(),
@@ -104,9 +112,31 @@ std::optional<std::string> RenderProfileLines(const std::vector<ProfileVariable>
   for (const ProfileVariable* v : order) {
     // An empty PATH would leave the session without any command.
     if (ShellName(v->name) == "PATH" && ShellValue(v->value).empty()) continue;
-    lines += "export " + ShellName(v->name) + "=\"" + ShellValue(v->value) + "\"\n";
+    lines += std::string(prefix) + ShellName(v->name) + "=\"" + ShellValue(v->value) + "\"\n";
   }
   return lines;
+}
+
+}  // namespace
+
+std::optional<std::string> RenderProfileLines(const std::vector<ProfileVariable>& variables) {
+  if (!Renderable(variables)) return std::nullopt;
+  return Render(variables, "export ");
+}
+
+std::optional<std::string> RenderEnvironmentDLines(const std::vector<ProfileVariable>& variables) {
+  if (!Renderable(variables)) return std::nullopt;
+  return Render(variables, "");
+}
+
+std::string UnkeptFolderCharacters(std::string_view folder) {
+  std::string found;
+  for (const char c : folder) {
+    const bool unkept = c == ';' || c == '%' || c == '\\' || c == ':' || c == '$' || c == '`' ||
+                        c == '"' || (static_cast<unsigned char>(c) < 0x20) || c == 0x7F;
+    if (unkept && found.find(c) == std::string::npos) found += c;
+  }
+  return found;
 }
 
 std::vector<ProfileVariable> ParseProfileLines(std::string_view lines) {

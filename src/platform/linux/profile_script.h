@@ -23,6 +23,18 @@ struct ProfileVariable {
 // value holds a line break or zero byte.
 std::optional<std::string> RenderProfileLines(const std::vector<ProfileVariable>& variables);
 
+// The same for an environment.d file of a systemd user session: the value
+// comments, then NAME="value" lines in the same syntax, which systemd expands
+// the way the shell does.
+std::optional<std::string> RenderEnvironmentDLines(const std::vector<ProfileVariable>& variables);
+
+// The characters of a folder name that cannot reach the sessions unchanged
+// when the folder is stored as a variable and named as %NAME% in a list:
+// ";" splits a stored list, "%" starts a reference, "\" becomes "/", ":"
+// splits PATH, "$", "`" and "\"" are expanded or quote in environment.d,
+// and control characters end lines. Each such character once, in order.
+std::string UnkeptFolderCharacters(std::string_view folder);
+
 // The variables kept in profile lines written by RenderProfileLines, in order.
 std::vector<ProfileVariable> ParseProfileLines(std::string_view lines);
 

@@ -18,7 +18,9 @@ class ProbeTest : public ::testing::Test {
   void InstallJavac(const std::string& body) {
     testing::WriteFile(bin_ / "javac", "#!/bin/sh\n" + body, true);
   }
-  void Probe() { ProbeEnvironment(runner_, pump_, page_); }
+  // Both commands through the same interpreter: these cases are about the
+  // decision, the login shell has tests of its own.
+  void Probe() { ProbeEnvironment(runner_, runner_, pump_, page_); }
 
   testing::TempFolder bin_;
   testing::ScopedEnv path_;
@@ -59,7 +61,7 @@ TEST_F(ProbeTest, MissingSysteminfoShowsTheInterpreterMessage) {
 
 TEST_F(ProbeTest, RefreshShowsBothProbingTextsFirstAndKeepsTheColour) {
   InstallJavac("echo javac 17\n");
-  RefreshEnvironment(runner_, pump_, page_);
+  RefreshEnvironment(runner_, runner_, pump_, page_);
   ASSERT_EQ(page_.statusChanges.size(), 2u);
   EXPECT_EQ(page_.statusChanges[0].text, Gbk("# 正 在 检 测 Java 环 境 中..."));
   EXPECT_FALSE(page_.statusChanges[0].argb.has_value());

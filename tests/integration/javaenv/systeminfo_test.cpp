@@ -3,6 +3,7 @@
 
 #include "core/javaenv/run_and_capture.h"
 #include "platform/linux/shell_process_runner.h"
+#include "system_report.h"
 
 namespace quillet {
 namespace {
@@ -48,6 +49,28 @@ TEST(Systeminfo, ValuesDescribeThisMachine) {
 TEST(Systeminfo, EndsWithExitStatusZero) {
   const Text report = RunSysteminfo(" >/dev/null; echo \"status=$?\"");
   EXPECT_EQ(report, "status=0\n");
+}
+
+TEST(SystemReport, EveryAdapterIsListedWithItsAddressesUnderTheCount) {
+  systeminfo::SystemFacts facts;
+  facts.hostName = "lab-pc";
+  facts.processors = {{"Test CPU", 4}};
+  facts.adapters = {{"eth0", "02-42-AC-11-00-02", {"192.0.2.7", "fe80::1"}},
+                    {"wlan0", "", {}},
+                    {"usb0", "0A-00-27-00-00-01", {"10.0.0.2"}}};
+  const std::string report = systeminfo::FormatSystemReport(facts);
+  EXPECT_NE(report.find("安装了 3 个 NIC。"), std::string::npos);
+  std::size_t at = 0;
+  for (const char* line : {"[01]: eth0", "[01]: 192.0.2.7", "[02]: fe80::1", "[02]: wlan0",
+                           "物理地址:    无", "[03]: usb0", "[01]: 10.0.0.2"}) {
+    at = report.find(line, at);
+    EXPECT_NE(at, std::string::npos) << line << "\n" << report;
+  }
+  // Every label's value starts in one console column: a Chinese character
+  // takes two, so "主机名:" (3 of them) is followed by 20 spaces.
+  EXPECT_NE(report.find("主机名:" + std::string(20, ' ') + "lab-pc\n"), std::string::npos)
+      << report;
+  EXPECT_NE(report.find("OS 名称:" + std::string(19, ' ')), std::string::npos);
 }
 
 }  // namespace

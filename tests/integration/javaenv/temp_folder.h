@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <string>
 
 namespace quillet::testing {
@@ -25,6 +26,15 @@ void WriteFile(const std::string& path, const std::string& content, bool executa
 // The file's content; empty when it cannot be read.
 std::string ReadFile(const std::string& path);
 bool FileExists(const std::string& path);
+
+// Every file and link under `folder`, by path relative to it, with its bytes
+// (a link: "-> target"); folders as "path/". What a byte-for-byte
+// comparison of two states of a folder needs.
+std::map<std::string, std::string> Snapshot(const std::string& folder);
+
+// The installed shell of that name (/usr/bin or /bin), empty when there is
+// none.
+std::string InstalledShell(const std::string& name);
 
 // Sets an environment variable of this process for the life of the object.
 class ScopedEnv {

@@ -19,6 +19,26 @@ TEST(JavaPathValue, JavaEntriesFollowTheCurrentPathWithExactlyOneSeparator) {
   for (const auto& c : cases) EXPECT_EQ(JavaPathValue(c.current), c.expected) << c.current;
 }
 
+TEST(JavaFirstPathValue, PutsTheJdkEntriesFirstAndKeepsTheRestInOrder) {
+  const struct {
+    Text current;
+    Text expected;
+  } cases[] = {
+      // After a set-up: the entries move from the end to the front.
+      {"%PATH%;%JAVA_HOME%\\bin;%JAVA_HOME%\\jre\\bin;",
+       "%JAVA_HOME%\\bin;%JAVA_HOME%\\jre\\bin;%PATH%;"},
+      {"/opt/a;%PATH%;/opt/b;%JAVA_HOME%\\bin;%JAVA_HOME%\\jre\\bin;/opt/c",
+       "%JAVA_HOME%\\bin;%JAVA_HOME%\\jre\\bin;/opt/a;%PATH%;/opt/b;/opt/c"},
+      // Entries written twice (two set-ups) end up once.
+      {"%PATH%;%java_home%\\BIN;%JAVA_HOME%\\bin;%JAVA_HOME%\\jre\\bin;",
+       "%JAVA_HOME%\\bin;%JAVA_HOME%\\jre\\bin;%PATH%;"},
+      {"%PATH%", "%JAVA_HOME%\\bin;%JAVA_HOME%\\jre\\bin;%PATH%"},
+      {"", "%JAVA_HOME%\\bin;%JAVA_HOME%\\jre\\bin;"},
+      {"%JAVA_HOME%\\bin;", "%JAVA_HOME%\\bin;%JAVA_HOME%\\jre\\bin;"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(JavaFirstPathValue(c.current), c.expected) << c.current;
+}
+
 TEST(JavaClassPathValue, IsTheFixedListWithUnexpandedReferences) {
   EXPECT_EQ(JavaClassPathValue(), ".;%JAVA_HOME%\\lib\\dt.jar;%JAVA_HOME%\\lib\\tools.jar;");
 }

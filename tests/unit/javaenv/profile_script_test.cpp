@@ -85,5 +85,35 @@ TEST(ProfileLines, LinesThatAreNotValueLinesAreIgnored) {
   EXPECT_EQ(read[1].value, "no newline");
 }
 
+TEST(EnvironmentDLines, AreAssignmentsInTheShellsSyntaxAfterTheValueComments) {
+  const auto lines =
+      RenderEnvironmentDLines({{"Path", "%PATH%;%JAVA_HOME%\\bin;"}, {"JAVA_HOME", "/opt/jdk 17"}});
+  ASSERT_TRUE(lines);
+  EXPECT_EQ(*lines,
+            "# quillet-value Path=%PATH%;%JAVA_HOME%\\bin;\n"
+            "# quillet-value JAVA_HOME=/opt/jdk 17\n"
+            "JAVA_HOME=\"/opt/jdk 17\"\n"
+            "PATH=\"${PATH}:${JAVA_HOME}/bin\"\n");
+  EXPECT_FALSE(RenderEnvironmentDLines({{"A", "two\nlines"}}));
+}
+
+TEST(UnkeptFolderCharacters, NamesWhatWouldReachTheSessionsAsAnotherPath) {
+  const struct {
+    const char* folder;
+    const char* unkept;
+  } cases[] = {
+      {"/usr/lib/jvm/java-17-openjdk-amd64", ""},
+      {"/opt/my jdk (17)/中文", ""},
+      {"/opt/jdk;semi", ";"},         // a second list element
+      {"/opt/%HOME%/jdk", "%"},       // a reference
+      {"/opt/back\\slash", "\\"},     // a folder separator
+      {"/opt/a:b", ":"},              // splits PATH
+      {"/opt/$x/`y`/\"q\"", "$`\""},  // expanded or quoting
+      {"/opt/a;b;c%d%", ";%"},        // each once
+      {"/opt/tab\there", "\t"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(UnkeptFolderCharacters(c.folder), c.unkept) << c.folder;
+}
+
 }  // namespace
 }  // namespace quillet
