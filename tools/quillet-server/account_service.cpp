@@ -1,9 +1,6 @@
 #include "account_service.h"
 
-#include <httplib.h>
-
 #include <chrono>
-#include <cstdio>
 #include <ctime>
 #include <exception>
 
@@ -79,10 +76,11 @@ struct AccountService::Outcome {
   long code = kCodeOk;
   std::string text;        // UTF-8, when the message is a text
   std::string objectJson;  // when the message is an object
+  std::string account;     // for the log
 };
 
-AccountService::AccountService(AccountStore& store, AccountServiceConfig config)
-    : store_(store), config_(std::move(config)) {}
+AccountService::AccountService(AccountStore& store, AccountServiceConfig config, ServerLog& log)
+    : store_(store), config_(std::move(config)), log_(log) {}
 
 std::int64_t AccountService::Now() const {
   if (config_.unixNow) return config_.unixNow();
@@ -118,24 +116,36 @@ std::optional<std::string> AccountService::AccountOf(const std::string& token) {
   return store_.AccountOfToken(token);
 }
 
-void AccountService::Register(httplib::Server& server) {
-  server.Post(R"(/+api\.php)", [this](const httplib::Request& req, httplib::Response& res) {
-    std::string reply;
+void AccountService::Register(HttpRoutes& routes) {
+  routes.Post("/api.php", [this](const HttpRequest& request, HttpResponse& response) {
+    const std::string action = request.QueryValue("act");
+    AccountReply reply;
     try {
-      reply = Handle(req.get_param_value("act"), req.get_param_value("app"), req.body);
+      reply = Handle(action, request.QueryValue("app"), request.body, request.client);
     } catch (const std::exception& e) {
-      std::fprintf(stderr, "quillet-server: account request failed: %s\n", e.what());
-      reply = ReplyText(kCodeServerError, JsonString("服务器内部错误"));
+      reply.code = kCodeServerError;
+      reply.json = ReplyText(kCodeServerError, JsonString("服务器内部错误"));
+      response.detail = "error=" + LogField(e.what(), 160);
     }
-    res.set_content(reply, "application/json; charset=utf-8");
+    response.contentType = "application/json; charset=utf-8";
+    response.body = std::move(reply.json);
+    response.action = action.empty() ? "api" : action;
+    response.outcome = std::to_string(reply.code);
+    if (!reply.account.empty()) {
+      response.detail = "account=" + LogField(reply.account, 24) +
+                        (response.detail.empty() ? "" : " " + response.detail);
+    }
   });
 }
 
-std::string AccountService::Handle(std::string_view action, std::string_view app,
-                                   std::string_view body) {
+AccountReply AccountService::Handle(std::string_view action, std::string_view app,
+                                    std::string_view body, const std::string& client) {
+  const auto reply = [](long code, const char* text) {
+    return AccountReply{ReplyText(code, JsonString(text)), code, {}};
+  };
   const AccountOperation* op = FindOperation(action);
-  if (op == nullptr) return ReplyText(kCodeUnknown, JsonString("未知的操作"));
-  if (app != config_.appId) return ReplyText(kCodeUnknown, JsonString("应用不存在"));
+  if (op == nullptr) return reply(kCodeUnknown, "未知的操作");
+  if (app != config_.appId) return reply(kCodeUnknown, "应用不存在");
 
   // The enciphered form carries the whole signed form text, sign included,
   // and the sign once more in the clear.
@@ -143,37 +153,31 @@ std::string AccountService::Handle(std::string_view action, std::string_view app
   bool enciphered = false;
   std::string outerSign;
   if (body.substr(0, kDataPrefix.size()) == kDataPrefix) {
-    if (config_.cipherKey.empty()) {
-      return ReplyText(kCodeBadRequest, JsonString("服务器未启用加密传输"));
-    }
+    if (config_.cipherKey.empty()) return reply(kCodeBadRequest, "服务器未启用加密传输");
     const std::string_view rest = body.substr(kDataPrefix.size());
     const std::size_t signAt = rest.find(kSignMarker);
-    if (signAt == std::string_view::npos) {
-      return ReplyText(kCodeBadSign, JsonString("缺少签名"));
-    }
+    if (signAt == std::string_view::npos) return reply(kCodeBadSign, "缺少签名");
     outerSign = std::string(rest.substr(signAt + kSignMarker.size()));
     plain = DecipherText(rest.substr(0, signAt), config_.cipherKey);
     enciphered = true;
   }
 
   const std::size_t signAt = plain.rfind(kSignMarker);
-  if (signAt == std::string::npos) return ReplyText(kCodeBadSign, JsonString("缺少签名"));
+  if (signAt == std::string::npos) return reply(kCodeBadSign, "缺少签名");
   const std::string signedText = plain.substr(0, signAt);
   const std::string sign = LowerAscii(plain.substr(signAt + kSignMarker.size()));
   const std::string expected = SignFormText(signedText, config_.appKey);
   if (expected.empty() || sign != expected || (enciphered && LowerAscii(outerSign) != sign)) {
-    return ReplyText(kCodeBadSign, JsonString("签名校验失败"));
+    return reply(kCodeBadSign, "签名校验失败");
   }
 
   std::vector<std::string_view> names(op->Fields().begin(), op->Fields().end());
   names.push_back("t");
   const auto values = ReadOrderedFields(signedText, names);
-  if (!values) return ReplyText(kCodeBadRequest, JsonString("参数不完整"));
-  if (!StampAcceptable(values->back())) {
-    return ReplyText(kCodeStale, JsonString("请求已过期，请校准系统时间"));
-  }
+  if (!values) return reply(kCodeBadRequest, "参数不完整");
+  if (!StampAcceptable(values->back())) return reply(kCodeStale, "请求已过期，请校准系统时间");
 
-  const Outcome outcome = Dispatch(op->action, *values);
+  const Outcome outcome = Dispatch(op->action, *values, client);
   std::string msgJson;
   if (enciphered) {
     // The client deciphers the message into its code page 936 text.
@@ -183,13 +187,14 @@ std::string AccountService::Handle(std::string_view action, std::string_view app
   } else {
     msgJson = outcome.objectJson.empty() ? JsonString(outcome.text) : outcome.objectJson;
   }
-  return ReplyText(outcome.code, msgJson);
+  return AccountReply{ReplyText(outcome.code, msgJson), outcome.code, outcome.account};
 }
 
 AccountService::Outcome AccountService::Dispatch(AccountAction action,
-                                                 const std::vector<std::string>& v) {
-  const auto refuse = [](long code, const char* text) { return Outcome{code, text, {}}; };
-  const auto done = [](const char* text) { return Outcome{kCodeOk, text, {}}; };
+                                                 const std::vector<std::string>& v,
+                                                 const std::string& client) {
+  const auto refuse = [](long code, const char* text) { return Outcome{code, text, {}, {}}; };
+  const auto done = [](const char* text) { return Outcome{kCodeOk, text, {}, {}}; };
   const std::int64_t now = Now();
 
   switch (action) {
@@ -232,7 +237,8 @@ AccountService::Outcome AccountService::Dispatch(AccountAction action,
       return Outcome{
           kCodeOk,
           {},
-          JsonObjectText({{"token", token}, {"name", record->name}, {"account", record->account}})};
+          JsonObjectText({{"token", token}, {"name", record->name}, {"account", record->account}}),
+          record->account};
     }
     case AccountAction::kAlterName: {
       // token, name, markcode
@@ -272,7 +278,8 @@ AccountService::Outcome AccountService::Dispatch(AccountAction action,
                      JsonObjectText({{"account", record->account},
                                      {"name", record->name},
                                      {"email", record->email},
-                                     {"clock_days", std::to_string(record->clockDays)}})};
+                                     {"clock_days", std::to_string(record->clockDays)}}),
+                     record->account};
     }
     case AccountAction::kClockIn: {
       // token, markcode
@@ -306,11 +313,10 @@ AccountService::Outcome AccountService::Dispatch(AccountAction action,
           StoreResult::kOk) {
         return refuse(kCodeServerError, "服务器内部错误");
       }
-      if (config_.onVerificationCode) {
-        config_.onVerificationCode(v[0], code);
-      } else {
-        std::fprintf(stderr, "quillet-server: verification code for %s: %s\n", v[0].c_str(),
-                     code.c_str());
+      if (config_.onVerificationCode) config_.onVerificationCode(v[0], code);
+      if (config_.devMailLog) {
+        log_.Write(LogLevel::kInfo, client, "dev-mail", "sent",
+                   "to=" + LogField(v[0]) + " code=" + code);
       }
       return done("验证码已发送");
     }

@@ -14,11 +14,9 @@
 
 #include "account_store.h"
 #include "core/account/account_operations.h"
+#include "http_exchange.h"
 #include "password_hash.h"
-
-namespace httplib {
-class Server;
-}
+#include "server_log.h"
 
 namespace quillet::server {
 
@@ -33,8 +31,10 @@ struct AccountServiceConfig {
   std::function<std::int64_t()> unixNow;
   // The local zone's offset from UTC in seconds; the machine's when empty.
   std::optional<std::int64_t> utcOffsetSeconds;
-  // Where e-mail verification codes go (no mail is sent); the log when empty.
+  // Where e-mail verification codes go; no mail is sent. Empty: nowhere,
+  // unless devMailLog writes them into the log (for a local service only).
   std::function<void(const std::string& email, const std::string& code)> onVerificationCode;
+  bool devMailLog = false;
 };
 
 // Codes of the replies besides 200.
@@ -49,19 +49,28 @@ enum AccountReplyCode : long {
   kCodeServerError = 500,
 };
 
+// One reply and what the log line says about it.
+struct AccountReply {
+  std::string json;
+  long code = 0;
+  std::string account;  // the account concerned, when known
+};
+
 class AccountService {
  public:
-  AccountService(AccountStore& store, AccountServiceConfig config);
+  AccountService(AccountStore& store, AccountServiceConfig config, ServerLog& log);
 
-  // Adds the api.php routes (also reached with a doubled leading slash).
-  void Register(httplib::Server& server);
+  // Adds the api.php route.
+  void Register(HttpRoutes& routes);
 
-  // One request: the URL's act and app, the raw body; the reply's JSON text.
-  std::string Handle(std::string_view action, std::string_view app, std::string_view body);
+  // One request: the URL's act and app, the raw body, the client's address.
+  AccountReply Handle(std::string_view action, std::string_view app, std::string_view body,
+                      const std::string& client);
 
  private:
   struct Outcome;
-  Outcome Dispatch(AccountAction action, const std::vector<std::string>& values);
+  Outcome Dispatch(AccountAction action, const std::vector<std::string>& values,
+                   const std::string& client);
   std::int64_t Now() const;
   std::int64_t UtcOffset() const;
   bool StampAcceptable(std::string_view stamp) const;
@@ -69,6 +78,7 @@ class AccountService {
 
   AccountStore& store_;
   AccountServiceConfig config_;
+  ServerLog& log_;
 };
 
 }  // namespace quillet::server

@@ -6,6 +6,7 @@ namespace quillet::server {
 namespace {
 
 constexpr int kBusyTimeoutMs = 5000;
+constexpr int kPingTimeoutMs = 200;
 
 // A prepared statement that finalises itself.
 class Statement {
@@ -98,6 +99,22 @@ void AccountStore::Close() {
   sqlite3_exec(db_, "PRAGMA wal_checkpoint(TRUNCATE);", nullptr, nullptr, nullptr);
   sqlite3_close(db_);
   db_ = nullptr;
+}
+
+bool AccountStore::Ping(std::string* cause) {
+  std::lock_guard lock(mutex_);
+  if (db_ == nullptr) {
+    if (cause) *cause = "database closed";
+    return false;
+  }
+  // Taking the write lock proves the file is there and nobody else holds
+  // it; a health check must answer quickly, so it waits briefly only.
+  sqlite3_busy_timeout(db_, kPingTimeoutMs);
+  const bool ok = Exec("BEGIN IMMEDIATE") && Exec("SELECT COUNT(*) FROM sqlite_master");
+  if (!ok && cause) *cause = sqlite3_errmsg(db_);
+  Exec("ROLLBACK");
+  sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+  return ok;
 }
 
 bool AccountStore::Exec(const char* sql) {

@@ -38,6 +38,12 @@ class AccountStore {
   bool Open(const std::string& path, std::string* error);
   void Close();
 
+  // "sqlite"
+  std::string Kind() const { return "sqlite"; }
+  // True when the store can be written now; false with `cause` set when it
+  // is closed, locked by another process or unreadable.
+  bool Ping(std::string* cause);
+
   StoreResult CreateAccount(const std::string& account, const std::string& name,
                             const PasswordHash& password, const std::string& markcode,
                             std::int64_t now);

@@ -1,7 +1,5 @@
 #include "community_site.h"
 
-#include <httplib.h>
-
 #include "account_store.h"
 
 namespace quillet::server {
@@ -58,31 +56,31 @@ std::string JdkThreadHtml() {
          "点击“一键配置”。</p>\n<a id=\"lastpost\"></a></body></html>\n";
 }
 
-void RegisterAccountIndex(httplib::Server& http, AccountStore& store) {
-  http.Get("/index.php", [&store](const httplib::Request&, httplib::Response& res) {
-    res.set_content(AccountIndexHtml(store.CountAccounts()), "text/html; charset=utf-8");
+void RegisterAccountIndex(HttpRoutes& routes, AccountStore& store) {
+  routes.Get("/index.php", [&store](const HttpRequest&, HttpResponse& response) {
+    response.contentType = "text/html; charset=utf-8";
+    response.body = AccountIndexHtml(store.CountAccounts());
   });
 }
 
-void RegisterCommunityPages(httplib::Server& https) {
-  https.Get("/forum.php", [](const httplib::Request& req, httplib::Response& res) {
-    if (req.get_param_value("mod") != "viewthread") {
-      res.status = 404;
-      return;
-    }
-    const std::string tid = req.get_param_value("tid");
+void RegisterCommunityPages(HttpRoutes& routes) {
+  routes.Get("/forum.php", [](const HttpRequest& request, HttpResponse& response) {
+    response.status = 404;
+    response.body = "not found\n";
+    if (request.QueryValue("mod") != "viewthread") return;
+    const std::string tid = request.QueryValue("tid");
     for (const FeaturedPost& post : FeaturedPosts()) {
       if (post.link == "forum.php?mod=viewthread&tid=" + tid) {
-        res.set_content(tid == "4"
+        response.status = 200;
+        response.contentType = "text/html; charset=utf-8";
+        response.body = tid == "4"
                             ? JdkThreadHtml()
                             : "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" +
                                   post.title + "</title></head><body><h1>" + post.title +
-                                  "</h1></body></html>\n",
-                        "text/html; charset=utf-8");
+                                  "</h1></body></html>\n";
         return;
       }
     }
-    res.status = 404;
   });
 }
 

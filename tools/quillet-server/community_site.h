@@ -14,9 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace httplib {
-class Server;
-}
+#include "http_exchange.h"
 
 namespace quillet::server {
 
@@ -41,10 +39,10 @@ std::string AccountIndexHtml(std::int64_t registered);
 std::string JdkThreadHtml();
 
 // GET /index.php on the account server.
-void RegisterAccountIndex(httplib::Server& http, AccountStore& store);
+void RegisterAccountIndex(HttpRoutes& routes, AccountStore& store);
 
 // GET /forum.php (the thread pages) on the community host; the home page
 // itself is served as the probe site's page (see ProbeSiteConfig::page).
-void RegisterCommunityPages(httplib::Server& https);
+void RegisterCommunityPages(HttpRoutes& routes);
 
 }  // namespace quillet::server

@@ -2,18 +2,19 @@
 
 // The public HTTPS site of the connectivity probe, played on loopback: one
 // page "/" that carries the probe marker (UTF-8, undecoded bytes are what the
-// program searches), served over TLS with a throw-away self-signed
-// certificate made at start, so no key material is kept anywhere.
+// program searches), served over TLS, by default with a throw-away
+// self-signed certificate made at start so that no key material is kept.
 
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
-#include <thread>
 
-namespace httplib {
-class Server;
-class SSLServer;
-}  // namespace httplib
+#include "http_exchange.h"
+#include "http_server.h"
+#include "server_log.h"
+#include "tls_identity.h"
 
 namespace quillet::server {
 
@@ -26,7 +27,12 @@ struct ProbeSiteConfig {
   // marker too).
   std::function<std::string()> page{};
   // Adds the host's other pages before it starts listening.
-  std::function<void(httplib::Server&)> routes{};
+  std::function<void(HttpRoutes&)> routes{};
+  // The certificate to present; a throw-away self-signed one when empty.
+  std::optional<TlsIdentity> tls{};
+  HttpLimits limits{};
+  // Null: a log of its own on stderr at the info level.
+  std::shared_ptr<ServerLog> log{};
 };
 
 // The build's probe page address and marker (port from the page address,
@@ -43,18 +49,18 @@ class ProbeSite {
   ProbeSite(const ProbeSite&) = delete;
   ProbeSite& operator=(const ProbeSite&) = delete;
 
-  // Makes the certificate, binds and serves on a thread of its own. False
-  // with `error` set (when given) when that fails.
+  // Makes the certificate when none is given, binds and serves. False with
+  // `error` set (when given) when that fails.
   bool Start(std::string* error);
-  void Stop();
+  void Stop(std::chrono::milliseconds grace = std::chrono::milliseconds(0));
 
   int Port() const { return port_; }
   std::string Url() const;  // "https://host:port/"
 
  private:
   ProbeSiteConfig config_;
-  std::unique_ptr<httplib::SSLServer> https_;
-  std::thread thread_;
+  HttpRoutes routes_;
+  std::unique_ptr<HttpServer> https_;
   int port_ = 0;
 };
 

@@ -2,6 +2,9 @@
 
 #include <arpa/inet.h>
 
+#include <functional>
+#include <limits>
+
 #include "probe_site.h"
 #include "quillet/build_settings.h"
 
@@ -17,16 +20,39 @@ bool IsAppKey(const std::string& key) {
   return true;
 }
 
-bool ParsePort(const std::string& text, int* port) {
-  if (text.empty() || text.size() > 5) return false;
-  int value = 0;
+bool ParseNumber(const std::string& text, long long max, long long* out) {
+  if (text.empty() || text.size() > 18) return false;
+  long long value = 0;
   for (char c : text) {
     if (c < '0' || c > '9') return false;
     value = value * 10 + (c - '0');
   }
-  if (value > 65535) return false;
-  *port = value;
+  if (value > max) return false;
+  *out = value;
   return true;
+}
+
+// "N", "0" or "off".
+std::string ParseListenerPort(const std::string& name, const std::string& value, int* port) {
+  long long number = 0;
+  if (value == "off") {
+    *port = kListenerOff;
+  } else if (ParseNumber(value, 65535, &number)) {
+    *port = static_cast<int>(number);
+  } else {
+    return name + " wants a number from 0 to 65535 or off, not \"" + value + "\"";
+  }
+  return {};
+}
+
+std::string ParseCount(const std::string& name, const std::string& value, long long max,
+                       std::size_t* out) {
+  long long number = 0;
+  if (!ParseNumber(value, max, &number) || number < 1) {
+    return name + " wants a number from 1 to " + std::to_string(max) + ", not \"" + value + "\"";
+  }
+  *out = static_cast<std::size_t>(number);
+  return {};
 }
 
 bool IsIpAddress(const std::string& text) {
@@ -35,23 +61,132 @@ bool IsIpAddress(const std::string& text) {
          inet_pton(AF_INET6, text.c_str(), buffer) == 1;
 }
 
+struct Option {
+  const char* name;
+  const char* value;  // nullptr: a flag without a value
+  const char* help;
+  std::string defaultText;
+  // Applies the value; an error text when it is unusable.
+  std::function<std::string(ParsedOptions&, const std::string&)> apply;
+};
+
+std::string Text(std::string message) { return message; }
+
+const std::vector<Option>& Options() {
+  static const std::vector<Option> options = {
+      {"--port", "N|off", "port of the account service (0 picks a free one)", "18080",
+       [](ParsedOptions& o, const std::string& v) {
+         return ParseListenerPort("--port", v, &o.config.port);
+       }},
+      {"--https-port", "N|off", "port of the HTTPS probe and community site (0 picks a free one)",
+       std::to_string(ProbeSiteConfigFromBuild().port),
+       [](ParsedOptions& o, const std::string& v) {
+         return ParseListenerPort("--https-port", v, &o.httpsPort);
+       }},
+      {"--tls-port", "N|off", "port of the account service over TLS (0 picks a free one)", "off",
+       [](ParsedOptions& o, const std::string& v) {
+         return ParseListenerPort("--tls-port", v, &o.config.tlsPort);
+       }},
+      {"--tls-cert", "FILE", "PEM certificate (chain) of the TLS listeners",
+       "a throw-away self-signed one",
+       [](ParsedOptions& o, const std::string& v) {
+         o.tlsCertFile = v;
+         return v.empty() ? Text("--tls-cert wants a file") : Text({});
+       }},
+      {"--tls-key", "FILE", "PEM private key of that certificate", "-",
+       [](ParsedOptions& o, const std::string& v) {
+         o.tlsKeyFile = v;
+         return v.empty() ? Text("--tls-key wants a file") : Text({});
+       }},
+      {"--bind", "ADDRESS", "address to listen on", "127.0.0.1",
+       [](ParsedOptions& o, const std::string& v) {
+         if (!IsIpAddress(v)) return "--bind wants an IP address, not \"" + v + "\"";
+         o.config.bind = v;
+         return Text({});
+       }},
+      {"--db", "PATH", "SQLite database file", "quillet-server.db",
+       [](ParsedOptions& o, const std::string& v) {
+         o.config.dbPath = v;
+         return v.empty() ? Text("--db wants a file name") : Text({});
+       }},
+      {"--app-key", "KEY", "application key, 32 letters and digits", "the build's",
+       [](ParsedOptions& o, const std::string& v) {
+         o.config.account.appKey = v;
+         return IsAppKey(v) ? Text({}) : Text("--app-key wants exactly 32 letters and digits");
+       }},
+      {"--cipher-key", "KEY", "accept RC4-enciphered \"data=\" requests with this key", "none",
+       [](ParsedOptions& o, const std::string& v) {
+         o.config.account.cipherKey = v;
+         return v.empty() ? Text("--cipher-key wants a non-empty key") : Text({});
+       }},
+      {"--update-dir", "DIR", "serve /QuilletUpdate/ (update.txt and the files it lists) from DIR",
+       "none",
+       [](ParsedOptions& o, const std::string& v) {
+         o.config.updateDir = v;
+         return v.empty() ? Text("--update-dir wants a folder") : Text({});
+       }},
+      {"--workers", "N", "threads that run requests", "one per processor, at least 2",
+       [](ParsedOptions& o, const std::string& v) {
+         std::size_t n = 0;
+         std::string error = ParseCount("--workers", v, 256, &n);
+         o.config.threads = static_cast<int>(n);
+         return error;
+       }},
+      {"--max-connections", "N", "open connections at most, all clients together",
+       std::to_string(HttpLimits().maxConnections),
+       [](ParsedOptions& o, const std::string& v) {
+         return ParseCount("--max-connections", v, 1000000, &o.config.limits.maxConnections);
+       }},
+      {"--max-connections-per-address", "N", "open connections at most from one client address",
+       std::to_string(HttpLimits().maxConnectionsPerAddress),
+       [](ParsedOptions& o, const std::string& v) {
+         return ParseCount("--max-connections-per-address", v, 1000000,
+                           &o.config.limits.maxConnectionsPerAddress);
+       }},
+      {"--log-level", "LEVEL", "error, warn, info or debug", "info",
+       [](ParsedOptions& o, const std::string& v) {
+         const auto level = ParseLogLevel(v);
+         if (!level) return "--log-level wants error, warn, info or debug, not \"" + v + "\"";
+         o.logLevel = *level;
+         return Text({});
+       }},
+      {"--dev-mail-log", nullptr,
+       "write e-mail verification codes into the log (a local service only)", "off",
+       [](ParsedOptions& o, const std::string&) {
+         o.config.account.devMailLog = true;
+         return Text({});
+       }},
+      {"--version", nullptr, "print the version and exit", "-",
+       [](ParsedOptions& o, const std::string&) {
+         o.showVersion = true;
+         return Text({});
+       }},
+      {"--help", nullptr, "show this text and exit", "-",
+       [](ParsedOptions& o, const std::string&) {
+         o.showHelp = true;
+         return Text({});
+       }},
+  };
+  return options;
+}
+
 }  // namespace
 
 std::string ServerUsage() {
-  const std::string httpsPort = std::to_string(ProbeSiteConfigFromBuild().port);
-  return "usage: quillet-server [options]\n"
-         "  --port N          TCP port of the account service (default 18080; 0 picks a free one)\n"
-         "  --https-port N    port of the HTTPS probe and community site (default " +
-         httpsPort +
-         ";\n"
-         "                    0 picks a free one; off: no HTTPS site)\n"
-         "  --db PATH         SQLite database file (default quillet-server.db)\n"
-         "  --app-key KEY     application key, 32 letters and digits (default: the build's)\n"
-         "  --cipher-key KEY  accept RC4-enciphered \"data=\" requests with this key\n"
-         "  --bind ADDRESS    address to listen on (default 127.0.0.1)\n"
-         "  --update-dir DIR  serve /QuilletUpdate/ (update.txt and the files it lists) from DIR\n"
-         "  --help            show this text\n";
+  std::string text = "usage: quillet-server [options]\n";
+  for (const Option& option : Options()) {
+    std::string left = std::string("  ") + option.name;
+    if (option.value) left += std::string(" ") + option.value;
+    text += left;
+    text += left.size() < 34 ? std::string(34 - left.size(), ' ') : "\n" + std::string(34, ' ');
+    text += option.help;
+    if (option.defaultText != "-") text += " (default: " + option.defaultText + ")";
+    text += "\n";
+  }
+  return text;
 }
+
+std::string ServerVersionText() { return std::string("quillet-server ") + build::kVersion + "\n"; }
 
 ParsedOptions ParseServerOptions(const std::vector<std::string>& args) {
   ParsedOptions out;
@@ -68,65 +203,33 @@ ParsedOptions ParseServerOptions(const std::vector<std::string>& args) {
       name = name.substr(0, eq);
       hasValue = true;
     }
-    if (name == "--help" || name == "-h") {
-      out.showHelp = true;
-      continue;
+    if (name == "-h") name = "--help";
+    const Option* option = nullptr;
+    for (const Option& candidate : Options()) {
+      if (name == candidate.name) option = &candidate;
     }
-    if (name != "--port" && name != "--https-port" && name != "--db" && name != "--app-key" &&
-        name != "--cipher-key" && name != "--bind" && name != "--update-dir") {
+    if (option == nullptr) {
       out.error = "unknown argument: " + args[k];
       return out;
     }
-    if (!hasValue) {
+    if (option->value == nullptr && hasValue) {
+      out.error = name + " takes no value";
+      return out;
+    }
+    if (option->value != nullptr && !hasValue) {
       if (k + 1 >= args.size()) {
         out.error = name + " needs a value";
         return out;
       }
       value = args[++k];
     }
-    if (name == "--port") {
-      if (!ParsePort(value, &out.config.port)) {
-        out.error = "--port wants a number from 0 to 65535, not \"" + value + "\"";
-        return out;
-      }
-    } else if (name == "--https-port") {
-      if (value == "off") {
-        out.httpsPort = kListenerOff;
-      } else if (!ParsePort(value, &out.httpsPort)) {
-        out.error = "--https-port wants a number from 0 to 65535 or off, not \"" + value + "\"";
-        return out;
-      }
-    } else if (name == "--db") {
-      if (value.empty()) {
-        out.error = "--db wants a file name";
-        return out;
-      }
-      out.config.dbPath = value;
-    } else if (name == "--app-key") {
-      if (!IsAppKey(value)) {
-        out.error = "--app-key wants exactly 32 letters and digits";
-        return out;
-      }
-      out.config.account.appKey = value;
-    } else if (name == "--cipher-key") {
-      if (value.empty()) {
-        out.error = "--cipher-key wants a non-empty key";
-        return out;
-      }
-      out.config.account.cipherKey = value;
-    } else if (name == "--bind") {
-      if (!IsIpAddress(value)) {
-        out.error = "--bind wants an IP address, not \"" + value + "\"";
-        return out;
-      }
-      out.config.bind = value;
-    } else if (name == "--update-dir") {
-      if (value.empty()) {
-        out.error = "--update-dir wants a folder";
-        return out;
-      }
-      out.config.updateDir = value;
+    if (std::string error = option->apply(out, value); !error.empty()) {
+      out.error = error;
+      return out;
     }
+  }
+  if (out.tlsCertFile.empty() != out.tlsKeyFile.empty()) {
+    out.error = "--tls-cert and --tls-key go together";
   }
   return out;
 }

@@ -1,11 +1,9 @@
 #include "update_site.h"
 
-#include <httplib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <fstream>
-#include <memory>
 
 namespace quillet::server {
 
@@ -44,36 +42,27 @@ std::string UpdateSite::FileFor(std::string_view requestPath) const {
   return directory_ + "/" + std::string(name);
 }
 
-void UpdateSite::Register(httplib::Server& server) const {
+void UpdateSite::Register(HttpRoutes& routes) const {
   if (directory_.empty()) return;
-  // The handler keeps its own copy, so the site need not outlive the server.
-  server.Get(
-      R"(/QuilletUpdate/.+)", [site = *this](const httplib::Request& req, httplib::Response& res) {
-        const std::string path = site.FileFor(req.path);
+  // The handler keeps its own copy, so the site need not outlive the routes.
+  routes.GetPrefix(
+      std::string(kPrefix), [site = *this](const HttpRequest& request, HttpResponse& response) {
+        const std::string path = site.FileFor(CollapseLeadingSlashes(request.path));
         struct stat info {};
         if (path.empty() || ::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
-          res.status = 404;
-          res.set_content("not found", "text/plain");
+          response.status = 404;
+          response.body = "not found\n";
           return;
         }
-        auto file = std::make_shared<std::ifstream>(path, std::ios::binary);
-        if (!*file) {
-          res.status = 403;
-          res.set_content("unreadable", "text/plain");
+        if (::access(path.c_str(), R_OK) != 0) {
+          response.status = 403;
+          response.body = "unreadable\n";
           return;
         }
-        const bool description = req.path == std::string(kPrefix) + "update.txt";
-        res.set_content_provider(
-            static_cast<std::size_t>(info.st_size),
-            description ? "text/plain" : "application/octet-stream",
-            [file](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-              char buffer[64 * 1024];
-              file->seekg(static_cast<std::streamoff>(offset));
-              file->read(buffer, static_cast<std::streamsize>(std::min(length, sizeof buffer)));
-              const std::streamsize got = file->gcount();
-              if (got <= 0) return false;
-              return sink.write(buffer, static_cast<std::size_t>(got));
-            });
+        const bool description =
+            CollapseLeadingSlashes(request.path) == std::string(kPrefix) + "update.txt";
+        response.contentType = description ? "text/plain" : "application/octet-stream";
+        response.filePath = path;
       });
 }
 

@@ -10,9 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace httplib {
-class Server;
-}
+#include "http_exchange.h"
 
 namespace quillet::server {
 
@@ -21,7 +19,7 @@ class UpdateSite {
   explicit UpdateSite(std::string directory);
 
   // Adds the /QuilletUpdate/ route; without a folder it adds nothing.
-  void Register(httplib::Server& server) const;
+  void Register(HttpRoutes& routes) const;
 
   // The file a request path names inside the folder; empty when the path is
   // not one the site serves.

@@ -35,13 +35,15 @@ TempFolder::~TempFolder() {
   std::filesystem::remove_all(path_, ec);
 }
 
-ServerUnderTest::ServerUnderTest(const std::string& cipherKey, server::AccountServiceConfig account)
+ServerUnderTest::ServerUnderTest(const std::string& cipherKey, server::AccountServiceConfig account,
+                                 std::shared_ptr<server::ServerLog> log)
     : codes_(std::make_shared<std::map<std::string, std::string>>()),
       codesMutex_(std::make_shared<std::mutex>()),
       cipherKey_(cipherKey) {
   server::ServerConfig config;
   config.port = 0;
   config.dbPath = DbPath().string();
+  config.log = log ? std::move(log) : std::make_shared<server::ServerLog>(server::LogLevel::kWarn);
   config.account = std::move(account);
   config.account.appKey = kTestAppKey;
   config.account.appId = kTestAppId;

@@ -60,8 +60,10 @@ class TempFolder {
 // A running server and a client configured for it.
 class ServerUnderTest {
  public:
+  // `log` null: warnings and errors on stderr only.
   explicit ServerUnderTest(const std::string& cipherKey = {},
-                           server::AccountServiceConfig account = {});
+                           server::AccountServiceConfig account = {},
+                           std::shared_ptr<server::ServerLog> log = nullptr);
   ~ServerUnderTest();
 
   bool ok() const { return started_; }

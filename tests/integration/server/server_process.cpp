@@ -74,9 +74,9 @@ std::string ServerProcess::ReadToEnd(int timeoutMs) {
 std::string ServerProcess::UrlAfter(const std::string& label, int timeoutMs) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   do {
-    const std::size_t at = output_.find(label + " ");
+    const std::size_t at = output_.find(" " + label + "=");
     if (at != std::string::npos) {
-      const std::size_t start = at + label.size() + 1;
+      const std::size_t start = at + label.size() + 2;
       const std::size_t end = output_.find_first_of(" \n", start);
       if (end != std::string::npos) return output_.substr(start, end - start);
     }

@@ -29,8 +29,9 @@ class ServerProcess {
   // Everything read so far.
   const std::string& output() const { return output_; }
 
-  // The URL printed after "<label> " on a start-up line ("http://..." or
-  // "https://..."), waiting for it; empty when it does not come.
+  // The value printed as "<label>=value" on a start-up line (the URL of the
+  // listener "account", "account-tls" or "https-site"), waiting for it;
+  // empty when it does not come.
   std::string UrlAfter(const std::string& label, int timeoutMs = 10000);
 
   // Sends `signal`.

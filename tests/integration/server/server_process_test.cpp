@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -20,8 +21,8 @@
 namespace quillet::test {
 namespace {
 
-constexpr char kAccountLine[] = "listening on";
-constexpr char kHttpsLine[] = "probe page on";
+constexpr char kAccountLine[] = "account";
+constexpr char kHttpsLine[] = "https-site";
 
 // A socket listening on a free loopback port, closed when the holder goes.
 class HeldPort {
@@ -69,8 +70,54 @@ TEST(ServerProcess, BadArgumentsExitWithTwo) {
     EXPECT_NE(process.ReadUntil("usage:").find("usage:"), std::string::npos) << args[0];
     EXPECT_EQ(process.Wait(), 2) << args[0];
   }
-  ServerProcess help({"--help"});
-  EXPECT_EQ(help.Wait(), 0);
+}
+
+// stdout of a process that ends by itself.
+std::string StdoutOf(const std::vector<std::string>& args) {
+  std::string command = QUILLET_SERVER_EXE;
+  for (const auto& a : args) command += " " + a;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return {};
+  std::string out;
+  char buffer[512];
+  while (std::size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+  EXPECT_EQ(pclose(pipe), 0) << command;
+  return out;
+}
+
+TEST(ServerProcess, VersionAndHelpWithEveryDefault) {
+  EXPECT_EQ(StdoutOf({"--version"}),
+            std::string("quillet-server ") + QUILLET_PROJECT_VERSION + "\n");
+  const std::string help = StdoutOf({"--help"});
+  struct Row {
+    const char* option;
+    const char* defaultText;
+  };
+  const Row rows[] = {
+      {"--port N|off", "(default: 18080)"},
+      {"--https-port N|off", "(default: 18443)"},
+      {"--tls-port N|off", "(default: off)"},
+      {"--tls-cert FILE", "(default: a throw-away self-signed one)"},
+      {"--tls-key FILE", ""},
+      {"--bind ADDRESS", "(default: 127.0.0.1)"},
+      {"--db PATH", "(default: quillet-server.db)"},
+      {"--app-key KEY", "(default: the build's)"},
+      {"--cipher-key KEY", "(default: none)"},
+      {"--update-dir DIR", "(default: none)"},
+      {"--workers N", "(default: one per processor, at least 2)"},
+      {"--max-connections N", "(default: 1024)"},
+      {"--max-connections-per-address N", "(default: 256)"},
+      {"--log-level LEVEL", "(default: info)"},
+      {"--dev-mail-log", "(default: off)"},
+      {"--version", ""},
+      {"--help", ""},
+  };
+  for (const Row& row : rows) {
+    const std::size_t at = help.find(std::string("  ") + row.option + " ");
+    ASSERT_NE(at, std::string::npos) << row.option << "\n" << help;
+    const std::string line = help.substr(at, help.find('\n', at) - at);
+    EXPECT_NE(line.find(row.defaultText), std::string::npos) << line;
+  }
 }
 
 // Two instances on one machine, each with its own ports and database: what
