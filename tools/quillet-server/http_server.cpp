@@ -325,7 +325,7 @@ class Session final : public SessionBase, public std::enable_shared_from_this<Se
         fill(*message);
         message->body() = std::move(file);
         message->prepare_payload();
-        return Send(message, std::move(response));
+        return Send(message, response);
       }
     }
     if (head) {
@@ -333,31 +333,34 @@ class Session final : public SessionBase, public std::enable_shared_from_this<Se
       message->version(version);
       fill(*message);
       message->content_length(response.body.size());
-      return Send(message, std::move(response));
+      return Send(message, response);
     }
     auto message = std::make_shared<http::response<http::string_body>>();
     message->version(version);
     fill(*message);
     message->body() = std::move(response.body);
     message->prepare_payload();
-    Send(message, std::move(response));
+    Send(message, response);
   }
 
   template <class Message>
-  void Send(std::shared_ptr<Message> message, HttpResponse response) {
-    // The body has moved into the message; the rest is for the log line.
-    auto record = std::make_shared<HttpResponse>(std::move(response));
+  void Send(std::shared_ptr<Message> message, const HttpResponse& response) {
+    // Logged as the reply leaves, so lines follow the order of the replies.
+    LogExchange(response);
     http::async_write(
         stream_, *message,
-        [self = this->shared_from_this(), message, record](beast::error_code ec, std::size_t) {
-          self->LogExchange(*record, ec);
-          if (ec || !self->keepAlive_) return self->Close();
+        [self = this->shared_from_this(), message](beast::error_code ec, std::size_t) {
+          if (ec) {
+            self->Log(LogLevel::kDebug, "reply", "not-delivered", ec.message());
+            return self->Close();
+          }
+          if (!self->keepAlive_) return self->Close();
           self->request_.reset();
           self->ReadHeader();
         });
   }
 
-  void LogExchange(const HttpResponse& response, beast::error_code ec) {
+  void LogExchange(const HttpResponse& response) {
     const std::string action =
         !response.action.empty()
             ? response.action
@@ -366,7 +369,6 @@ class Session final : public SessionBase, public std::enable_shared_from_this<Se
         !response.outcome.empty() ? response.outcome : std::to_string(response.status);
     std::string detail = Milliseconds(started_);
     if (!response.detail.empty()) detail = response.detail + " " + detail;
-    if (ec) detail += " reply-not-delivered";
     const LogLevel level = response.status >= 500 ? LogLevel::kWarn : LogLevel::kInfo;
     state_->log.Write(level, client_, action, outcome, detail);
   }
