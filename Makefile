@@ -34,8 +34,9 @@ fuzz: setup
 	cmake --build --preset fuzz -j $(JOBS)
 	scripts/run-fuzzers build/fuzz $(FUZZ_SECONDS)
 
+# UPDATE_TO=VERSION also publishes a signed update to try (docs/update.md).
 run: build
-	@scripts/run-local build/local
+	@UPDATE_TO="$(UPDATE_TO)" scripts/run-local build/local
 
 # The Debian packages quillet and quillet-server, in build/local/.
 package: build

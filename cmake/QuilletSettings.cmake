@@ -10,6 +10,9 @@ set(QUILLET_PROBE_PAGE_URL "https://127.0.0.1:18443/" CACHE STRING "Connectivity
 set(QUILLET_PROBE_MARKER "搜索一下" CACHE STRING "Connectivity probe: four Chinese characters the page carries (UTF-8)")
 set(QUILLET_COMMUNITY_URL "https://127.0.0.1:18443/" CACHE STRING "Community site home page")
 set(QUILLET_UPDATE_SERVER_URL "http://127.0.0.1:18080" CACHE STRING "Update server address")
+# The development key pair lives in tools/release/development-key; a release
+# build sets the public key of its own pair (quillet-release keygen prints it).
+set(QUILLET_UPDATE_PUBLIC_KEY "MCowBQYDK2VwAyEApSevt5VVSx80oAP3BaVvBBfaO6bJmcSFzJleU70+4us=" CACHE STRING "Ed25519 public key update descriptions are signed with: Base64 of its DER SubjectPublicKeyInfo")
 set(QUILLET_TIME_SITE_URL "http://127.0.0.1:18080/" CACHE STRING "Plain-HTTP site whose Date header serves as server clock")
 
 string(LENGTH "${QUILLET_APP_KEY}" _quillet_key_length)

@@ -33,6 +33,7 @@
 #include "platform/linux/stderr_log.h"
 #include "platform/linux/system_clock.h"
 #include "quillet/build_settings.h"
+#include "replacement_journal.h"
 #include "updater_blob.h"
 
 namespace quillet {
@@ -159,6 +160,19 @@ int RunQuillet(int argc, char** argv) {
     log.Note("cannot create " + runDirectory.DataDirectory() +
              "; the account and the tools are not kept");
   }
+  if (runDirectory.SelfUpdate()) {
+    // An updater stopped half-way left its journal: the folder goes back to
+    // one whole version, old or new, before anything else reads it.
+    using updater::RecoveryOutcome;
+    const RecoveryOutcome recovered = updater::RecoverInterruptedUpdate(runDirectory.Directory());
+    if (recovered == RecoveryOutcome::kRolledBack) {
+      log.Note("update: an interrupted update was undone");
+    } else if (recovered == RecoveryOutcome::kRolledForward) {
+      log.Note("update: an interrupted update was completed");
+    } else if (recovered == RecoveryOutcome::kFailed) {
+      log.Note("update: an interrupted update could not be recovered");
+    }
+  }
   SystemClock clock;
   LinuxMachineIdentity identity;
 
@@ -178,6 +192,9 @@ int RunQuillet(int argc, char** argv) {
   hooks.updateCheck = [&] {
     UpdateCheckServices update;
     update.updateServerUrl = state.settings.updateServerUrl;
+    update.publicKey = state.settings.updatePublicKey;
+    update.clock = &clock;
+    update.log = &log;
     // The description is fetched off the GUI thread while the window keeps
     // handling its events.
     update.fetch = [](const Text& url) {

@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <set>
 
+#include "core/update/relative_name.h"
+
 namespace quillet::updater {
 
 namespace {
 
 constexpr std::size_t kMaxFiles = 10000;
-constexpr std::size_t kMaxNameLength = 1024;
 constexpr std::uint64_t kMaxFileSize = std::uint64_t{1} << 40;
 
 std::string_view Trim(std::string_view text) {
@@ -27,20 +28,6 @@ std::vector<std::string_view> Split(std::string_view text, char separator) {
     if (end == std::string_view::npos) return pieces;
     start = end + 1;
   }
-}
-
-bool IsNameChar(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
-         c == '_' || c == '-';
-}
-
-bool IsSafeName(std::string_view name) {
-  if (name.empty() || name.size() > kMaxNameLength) return false;
-  for (const std::string_view segment : Split(name, '/')) {
-    if (segment.empty() || segment == "." || segment == "..") return false;
-    if (!std::all_of(segment.begin(), segment.end(), IsNameChar)) return false;
-  }
-  return true;
 }
 
 std::optional<std::uint64_t> ParseSize(std::string_view text) {
@@ -84,7 +71,7 @@ std::optional<std::vector<UpdateFile>> ParseUpdateFileList(std::string_view list
     if (fields.size() != 3 && !(fields.size() == 4 && fields[3] == "x")) {
       return fail("文件条目格式不正确：" + shown);
     }
-    if (!IsSafeName(fields[0])) return fail("文件名不符合要求：" + shown);
+    if (!IsSafeRelativeName(fields[0])) return fail("文件名不符合要求：" + shown);
     const std::optional<std::uint64_t> size = ParseSize(fields[1]);
     if (!size) return fail("文件大小不正确：" + shown);
     const std::optional<std::string> sha256 = ParseSha256(fields[2]);

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "core/platform/process_launcher.h"
+#include "handed_update.h"
 #include "updater_prompts.h"
 
 namespace quillet::updater {
@@ -183,7 +184,13 @@ void UpdaterWindow::InstallAll() {
   }
   Finish(State::kUpdated);
   const std::string& program = setup_.words.startProgram;
-  if (IsStartableFile(program) &&
+  const std::string& folder = setup_.words.targetDirectory;
+  // Checked again now that the new files are in place: the program started
+  // is one inside the folder, never what a link points to elsewhere.
+  const bool inside = program.size() > folder.size() &&
+                      program.compare(0, folder.size(), folder) == 0 &&
+                      StaysInsideFolder(folder, program.substr(folder.size()));
+  if (inside && IsStartableFile(program) &&
       setup_.prompts->AskStartProgram(this, QStringLiteral("更新完成，是否立即启动软件？"))) {
     if (!setup_.launcher->StartDetached(program, {}, setup_.words.targetDirectory)) {
       setup_.prompts->ShowError(this, QStringLiteral("无法启动软件：") + Q(program));

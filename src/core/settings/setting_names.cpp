@@ -1,12 +1,15 @@
 #include "core/settings/setting_names.h"
 
 #include <algorithm>
+#include <optional>
+
+#include "core/text/digest.h"
 
 namespace quillet {
 
 namespace {
 
-enum class Kind { kAccountUrl, kUrl, kAppId, kAppKey, kMarker };
+enum class Kind { kAccountUrl, kUrl, kAppId, kAppKey, kMarker, kPublicKey };
 
 struct Entry {
   const char* name;
@@ -27,6 +30,9 @@ const Entry kEntries[] = {
     {"community-url", "URL", "community site home page", Kind::kUrl, &Settings::communityUrl},
     {"update-url", "URL", "update server (update.txt is under /QuilletUpdate/)", Kind::kUrl,
      &Settings::updateServerUrl},
+    {"update-public-key", "BASE64",
+     "Ed25519 key the update description must be signed with (Base64 of its DER form)",
+     Kind::kPublicKey, &Settings::updatePublicKey},
     {"time-site-url", "URL", "plain-HTTP site whose Date header is the server clock", Kind::kUrl,
      &Settings::timeSiteUrl},
     {"probe-check-url", "URL", "connectivity check address, no trailing \"/\"", Kind::kUrl,
@@ -109,6 +115,12 @@ std::string Check(Kind kind, std::string_view value) {
                ")";
       }
       return {};
+    }
+    case Kind::kPublicKey: {
+      // Whether it is an Ed25519 key is the update check's business; here
+      // only its form, so that a typing slip is reported at start.
+      const std::optional<Text> der = Base64Decode(value);
+      return der && !der->empty() ? std::string() : Shown(value) + " is not Base64";
     }
     case Kind::kMarker: {
       if (value.empty()) return "must not be empty";

@@ -14,6 +14,7 @@ Settings BuildSettings() {
   s.probeMarker = build::kProbeMarkerUtf8;
   s.communityUrl = build::kCommunityUrl;
   s.updateServerUrl = build::kUpdateServerUrl;
+  s.updatePublicKey = build::kUpdatePublicKey;
   s.timeSiteUrl = build::kTimeSiteUrl;
   return s;
 }

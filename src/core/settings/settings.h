@@ -19,6 +19,7 @@ struct Settings {
   std::string probeMarker;  // UTF-8 bytes the probe page must carry
   Text communityUrl;        // community site home page
   Text updateServerUrl;     // update server; "/QuilletUpdate/update.txt" follows
+  Text updatePublicKey;     // Ed25519, Base64 of DER; signs the update description
   Text timeSiteUrl;         // plain-HTTP site whose Date header is the server clock
 };
 

@@ -69,4 +69,35 @@ Text Base64Encode(std::string_view bytes) {
   return out;
 }
 
+std::optional<Text> Base64Decode(std::string_view text) {
+  Text compact;
+  compact.reserve(text.size());
+  for (char c : text) {
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') continue;
+    const bool alphabet = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                          (c >= '0' && c <= '9') || c == '+' || c == '/' || c == '=';
+    if (!alphabet) return std::nullopt;
+    compact.push_back(c);
+  }
+  if (compact.size() % 4 != 0) return std::nullopt;
+  std::size_t padding = 0;
+  while (padding < compact.size() && compact[compact.size() - 1 - padding] == '=') ++padding;
+  if (padding > 2 || compact.find('=') < compact.size() - padding) return std::nullopt;
+
+  // Whole groups per call, so that only the last one carries padding.
+  constexpr std::size_t kChunk = 4 * 1024 * 1024;
+  Text out(compact.size() / 4 * 3, '\0');
+  std::size_t used = 0;
+  for (std::size_t at = 0; at < compact.size(); at += kChunk) {
+    const std::string_view part = std::string_view(compact).substr(at, kChunk);
+    const int written = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data() + used),
+                                        reinterpret_cast<const unsigned char*>(part.data()),
+                                        static_cast<int>(part.size()));
+    if (written < 0) return std::nullopt;
+    used += static_cast<std::size_t>(written);
+  }
+  out.resize(used - padding);
+  return out;
+}
+
 }  // namespace quillet

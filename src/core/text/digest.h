@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 #include "core/text/text.h"
@@ -15,5 +16,10 @@ Text Sha256Hex(std::string_view bytes);
 
 // Standard Base64 (RFC 4648) with padding.
 Text Base64Encode(std::string_view bytes);
+
+// The bytes of standard Base64 with padding; ASCII white space anywhere is
+// skipped (line breaks of a PEM body, a trailing newline). Nullopt for any
+// other character, a misplaced "=" or a length that is not whole groups.
+std::optional<Text> Base64Decode(std::string_view text);
 
 }  // namespace quillet

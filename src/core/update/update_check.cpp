@@ -3,13 +3,17 @@
 #include <string>
 
 #include "core/net/winhttp_fetch.h"
+#include "core/platform/clock.h"
+#include "core/platform/log.h"
 #include "core/platform/new_file_writer.h"
 #include "core/platform/process_launcher.h"
 #include "core/platform/run_directory.h"
+#include "core/text/digest.h"
 #include "core/text/encodings.h"
+#include "core/update/signed_update.h"
 #include "core/update/update_description.h"
+#include "core/update/update_signature.h"
 #include "core/update/updater_command_line.h"
-#include "core/update/version_order.h"
 
 namespace quillet {
 
@@ -24,6 +28,13 @@ Text JoinWords(const std::vector<std::string>& words) {
   return line;
 }
 
+// The signature file usually ends with a line break; the word carries none.
+Text TrimmedSignature(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos) return Text();
+  return Text(text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1));
+}
+
 }  // namespace
 
 UpdateCheckOutcome CheckForUpdate(const UpdateCheckServices& services, UpdateRecord* record) {
@@ -33,9 +44,26 @@ UpdateCheckOutcome CheckForUpdate(const UpdateCheckServices& services, UpdateRec
   // A deployment may write the address with a trailing "/"; the path brings its own.
   std::string_view server = services.updateServerUrl;
   while (!server.empty() && server.back() == '/') server.remove_suffix(1);
-  const Text page = services.fetch ? services.fetch(Text(server) + kUpdateDescriptionPath) : Text();
-  const UpdateDescription found = ReadUpdateDescription(UrlDecode(page, false));
+  const auto fetch = [&](const char* path) {
+    return services.fetch ? services.fetch(Text(server) + path) : Text();
+  };
+  const Text served = fetch(kUpdateDescriptionPath);
+  const Text signature = served.empty() ? Text() : fetch(kUpdateSignaturePath);
   const Text own = services.ownVersion ? services.ownVersion() : Text();
+  SignedUpdateInput input;
+  input.publicKey = services.publicKey;
+  input.served = served;
+  input.signature = signature;
+  // Without a clock nothing can show the text is still current: it counts as
+  // expired.
+  input.now.year = 9999;
+  if (services.clock != nullptr) input.now = services.clock->LocalNow();
+  input.installedVersion = own;
+  const SignedUpdate accepted = AcceptSignedUpdate(input);
+  const UpdateDescription& found = accepted.description;
+  if (services.log != nullptr && accepted.verdict != UpdateVerdict::kNotNewer) {
+    services.log->Note(DescribeUpdateVerdict(accepted.verdict));
+  }
 
   // The run directory is native (UTF-8); the record keeps the program's code
   // page like every other text it holds.
@@ -51,7 +79,7 @@ UpdateCheckOutcome CheckForUpdate(const UpdateCheckServices& services, UpdateRec
   out[UpdateRecord::kUnused].clear();
   out[UpdateRecord::kStartProgram] = runDirectoryText + "/" + found.startProgram;
 
-  if (!IsNewerVersion(found.version, own)) return UpdateCheckOutcome::kNoUpdate;
+  if (accepted.verdict != UpdateVerdict::kAccepted) return UpdateCheckOutcome::kNoUpdate;
   if (services.runDirectory == nullptr || services.fileWriter == nullptr ||
       services.launcher == nullptr) {
     return UpdateCheckOutcome::kHandOverFailed;
@@ -66,9 +94,10 @@ UpdateCheckOutcome CheckForUpdate(const UpdateCheckServices& services, UpdateRec
     }
   }
 
-  const UpdaterWords words{AnsiToUtf8(found.fileList), runDirectory + "/",
-                           AnsiToUtf8(found.description),
-                           runDirectory + "/" + AnsiToUtf8(found.startProgram)};
+  const UpdaterWords words{
+      AnsiToUtf8(found.fileList),    runDirectory + "/",
+      AnsiToUtf8(found.description), runDirectory + "/" + AnsiToUtf8(found.startProgram),
+      Base64Encode(served),          TrimmedSignature(signature)};
   const std::vector<std::string> arguments = UpdaterArguments(words);
   out[UpdateRecord::kCommandLine] = Utf8ToAnsi(JoinWords(arguments));
   if (!services.launcher->StartDetached(updaterPath, arguments, runDirectory)) {
@@ -81,10 +110,17 @@ UpdateCheckOutcome CheckForUpdate(const UpdateCheckServices& services, UpdateRec
 
 std::function<Text(const Text& url)> WinHttpUpdateFetch(EventPump* pump) {
   return [pump](const Text& url) {
+    // The signature covers the bytes as served: no character-set decoding.
+    Bytes body;
+    Text status;
     WinHttpFetchArgs args;
     args.url = url;
     args.pump = pump;
-    return WinHttpFetch(args);
+    args.bodyBytes = &body;
+    args.statusOrError = &status;
+    WinHttpFetch(args);
+    if (status.rfind("200", 0) != 0) return Text();
+    return Text(body.begin(), body.end());
   };
 }
 

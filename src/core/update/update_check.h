@@ -1,8 +1,9 @@
 #pragma once
 
 // The update check the box-pass window runs while it is created: fetch the
-// update description, compare its version with the program's own and, when
-// the published one is newer, hand over to the updater and end the program.
+// update description and its signature, and only when the signature verifies
+// with the built-in key, the text has not expired and it names a version
+// newer than the program's own, hand over to the updater and end the program.
 
 #include <functional>
 #include <string_view>
@@ -12,7 +13,9 @@
 
 namespace quillet {
 
+class Clock;
 class EventPump;
+class Log;
 class NewFileWriter;
 class ProcessLauncher;
 class RunDirectory;
@@ -20,10 +23,18 @@ class RunDirectory;
 struct UpdateCheckServices {
   // The update server's address without trailing "/" (build setting).
   Text updateServerUrl;
-  // One GET of a URL; the page text, empty when it failed.
+  // The Ed25519 public key the description must be signed with (setting
+  // update-public-key; see update_signature.h).
+  Text publicKey;
+  // One GET of a URL: the body bytes exactly as served, empty when it failed
+  // or the server answered with anything but 200.
   std::function<Text(const Text& url)> fetch;
   // The program's own full file version, empty when it cannot be read.
   std::function<Text()> ownVersion;
+  // Today, against the description's expiry date.
+  const Clock* clock = nullptr;
+  // Why a description was not acted on; may be null.
+  Log* log = nullptr;
   const RunDirectory* runDirectory = nullptr;
   NewFileWriter* fileWriter = nullptr;
   ProcessLauncher* launcher = nullptr;
@@ -34,19 +45,20 @@ struct UpdateCheckServices {
 };
 
 enum class UpdateCheckOutcome {
-  kNoUpdate,        // nothing newer (or no description)
+  kNoUpdate,        // nothing newer, or nothing trustworthy
   kHandedOver,      // the updater runs and endProgram was called
   kHandOverFailed,  // newer, but the updater could not be written or started
 };
 
-// Fills `record` (when given) and, with a newer version, writes the updater
-// when the run directory has none (an existing one is never replaced) and
-// starts it with the five words of updater_command_line.h.
+// Fills `record` (when given) and, with an accepted description
+// (signed_update.h), writes the updater when the run directory has none (an
+// existing one is never replaced) and starts it with the seven words of
+// updater_command_line.h.
 UpdateCheckOutcome CheckForUpdate(const UpdateCheckServices& services,
                                   UpdateRecord* record = nullptr);
 
 // The fetch the program uses: WinHttpFetch of the URL alone, with `pump`
-// keeping the window alive meanwhile.
+// keeping the window alive meanwhile; the raw body of a 200 answer.
 std::function<Text(const Text& url)> WinHttpUpdateFetch(EventPump* pump);
 
 }  // namespace quillet

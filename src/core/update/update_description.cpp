@@ -9,6 +9,7 @@ UpdateDescription ReadUpdateDescription(std::string_view decoded) {
   // A list written over several lines reaches the updater as one word.
   result.fileList = TextReplace(TextBetween(decoded, Gbk("文件列表{"), "}"), "\r\n", "");
   result.startProgram = TextBetween(decoded, Gbk("启动软件{"), "}");
+  result.expiry = TextBetween(decoded, Gbk("有效期{"), "}");
   return result;
 }
 

@@ -103,8 +103,10 @@ class UpdaterWindowTest : public ::testing::Test {
   std::unique_ptr<UpdaterWindow> MakeWindow(const std::string& serverUrl, const std::string& list) {
     UpdaterSetup setup;
     setup.serverUrl = serverUrl;
+    // The window acts on words already verified against the signed text
+    // (handed_update.h); the text itself is not its concern.
     setup.words = {list, runDirectory.Directory() + "/", "修复了登录问题\n新增快捷工具",
-                   runDirectory.Directory() + "/quillet"};
+                   runDirectory.Directory() + "/quillet", "", ""};
     setup.launcher = &launcher;
     setup.prompts = &prompts;
     auto window = std::make_unique<UpdaterWindow>(setup);

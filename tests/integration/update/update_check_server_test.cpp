@@ -4,12 +4,15 @@
 #include <fstream>
 #include <iterator>
 
+#include "core/platform/clock.h"
 #include "core/platform/event_pump.h"
+#include "core/text/digest.h"
 #include "core/text/text.h"
 #include "core/update/update_check.h"
 #include "fake_launcher.h"
 #include "platform/linux/exclusive_file_writer.h"
 #include "temp_run_directory.h"
+#include "update_signing.h"
 #include "update_site_server.h"
 
 namespace quillet {
@@ -24,17 +27,28 @@ std::string ReadAll(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+class FixedDay final : public Clock {
+ public:
+  LocalDateTime LocalNow() const override { return {2027, 1, 15, 10, 30, 0, 0}; }
+};
+
 class UpdateCheckServerTest : public ::testing::Test {
  protected:
   UpdateCheckServerTest() { fs::create_directories(siteDir.PathOf("QuilletUpdate-root")); }
+  // The description, current on the test's day, and its signature.
   void Publish(const Text& description) {
-    std::ofstream(SiteRoot() + "/update.txt", std::ios::binary) << description;
+    const Text served = description + Gbk("有效期{2027-01-31}\r\n");
+    std::ofstream(SiteRoot() + "/update.txt", std::ios::binary) << served;
+    std::ofstream(SiteRoot() + "/update.txt.sig", std::ios::binary)
+        << test::SignUpdate(test::TrustedUpdateKey(), served);
   }
   std::string SiteRoot() const { return siteDir.PathOf("QuilletUpdate-root"); }
   UpdateCheckServices Services(const std::string& serverUrl) {
     UpdateCheckServices s;
     s.updateServerUrl = serverUrl;
+    s.publicKey = test::TrustedUpdateKey().publicKey;
     s.fetch = WinHttpUpdateFetch(&pump);
+    s.clock = &today;
     s.ownVersion = [] { return Text("1.0.0.9"); };
     s.runDirectory = &runDirectory;
     s.fileWriter = &writer;
@@ -47,6 +61,7 @@ class UpdateCheckServerTest : public ::testing::Test {
   test::TempRunDirectory siteDir;
   test::TempRunDirectory runDirectory;
   SleepingEventPump pump;
+  FixedDay today;
   ExclusiveFileWriter writer;
   test::FakeLauncher launcher;
   bool ended = false;
@@ -69,7 +84,12 @@ TEST_F(UpdateCheckServerTest, PublishedNewerVersionHandsOverToTheUpdater) {
   const std::vector<std::string> expected = {
       "3", "quillet,3," + std::string(64, 'a') + "|Update,2," + std::string(64, 'b'), dir + "/",
       "修复 登录问题", dir + "/quillet"};
-  EXPECT_EQ(launcher.starts[0].arguments, expected);
+  const std::vector<std::string>& words = launcher.starts[0].arguments;
+  ASSERT_EQ(words.size(), 7u);
+  EXPECT_EQ(std::vector<std::string>(words.begin(), words.begin() + 5), expected);
+  // The signed text travels as served, with its signature.
+  EXPECT_EQ(*Base64Decode(words[5]), ReadAll(SiteRoot() + "/update.txt"));
+  EXPECT_EQ(words[6] + "\n", ReadAll(SiteRoot() + "/update.txt.sig"));
   EXPECT_EQ(launcher.starts[0].program, dir + "/Update");
   EXPECT_EQ(record[UpdateRecord::kPublishedVersion], "1.0.0.10");
 }
@@ -89,6 +109,18 @@ TEST_F(UpdateCheckServerTest, NoDescriptionNoServerNoUpdate) {
   EXPECT_TRUE(launcher.starts.empty());
   EXPECT_FALSE(ended);
   EXPECT_FALSE(fs::exists(runDirectory.PathOf("Update")));
+}
+
+TEST_F(UpdateCheckServerTest, DescriptionWithoutItsSignatureFileIsIgnored) {
+  Publish(Gbk("更新版本{1.0.0.10}\r\n启动软件{quillet}\r\n"));
+  fs::remove(SiteRoot() + "/update.txt.sig");  // the server answers 404
+  test::UpdateSiteServer server(SiteRoot());
+  EXPECT_EQ(CheckForUpdate(Services(server.BaseUrl())), UpdateCheckOutcome::kNoUpdate);
+  // A signature file swapped for an error page of the same name: no better.
+  std::ofstream(SiteRoot() + "/update.txt.sig", std::ios::binary) << "<html>not found</html>";
+  EXPECT_EQ(CheckForUpdate(Services(server.BaseUrl())), UpdateCheckOutcome::kNoUpdate);
+  EXPECT_TRUE(launcher.starts.empty());
+  EXPECT_FALSE(ended);
 }
 
 }  // namespace

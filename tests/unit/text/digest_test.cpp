@@ -63,5 +63,19 @@ TEST(Base64Encode, LongInputHasNoLineBreaksAndPadsOnlyAtEnd) {
   EXPECT_EQ(encoded.substr(0, 4), "eHh4");
 }
 
+TEST(Base64Decode, UndoesTheEncodingAndRefusesWhatIsNotBase64) {
+  for (const Text& bytes : {Text(), Text("f"), Text("fo"), Text("foo"), Text("foobar"),
+                            Text("user:\xC3\xDC\xC2\xEB"), Text(5000, '\xFF')}) {
+    const std::optional<Text> decoded = Base64Decode(Base64Encode(bytes));
+    ASSERT_TRUE(decoded.has_value()) << bytes;
+    EXPECT_EQ(*decoded, bytes);
+  }
+  // A PEM body over several lines with a trailing line break.
+  EXPECT_EQ(Base64Decode("Zm9v\r\nYmFy\n"), Text("foobar"));
+  for (const char* bad : {"Zm9", "Zm9v=", "Z=9v", "Zm==Zm9v", "Zg===", "Zm9v!", "Zm9\x80"}) {
+    EXPECT_FALSE(Base64Decode(bad).has_value()) << bad;
+  }
+}
+
 }  // namespace
 }  // namespace quillet

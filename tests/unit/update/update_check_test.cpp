@@ -7,11 +7,15 @@
 #include <iterator>
 #include <optional>
 
+#include "core/platform/clock.h"
+#include "core/platform/log.h"
+#include "core/text/digest.h"
 #include "core/text/encodings.h"
 #include "core/update/updater_command_line.h"
 #include "fake_launcher.h"
 #include "platform/linux/exclusive_file_writer.h"
 #include "temp_run_directory.h"
+#include "update_signing.h"
 
 namespace quillet {
 namespace {
@@ -30,16 +34,40 @@ class RefusingWriter final : public NewFileWriter {
   bool WriteNew(const std::string&, std::string_view, bool) override { return false; }
 };
 
+// The day every check in this file runs on.
+class FixedDay final : public Clock {
+ public:
+  LocalDateTime LocalNow() const override { return {2027, 1, 15, 10, 30, 0, 0}; }
+};
+
+class RecordingLog final : public Log {
+ public:
+  void Note(const std::string& line) override { lines.push_back(line); }
+  std::vector<std::string> lines;
+};
+
+// A description as a release publishes it: with its last day.
+Text Current(const Text& page) { return page.empty() ? page : page + Gbk("有效期{2027-01-31}"); }
+
 class UpdateCheckTest : public ::testing::Test {
  protected:
+  // `page` signed by the trusted key, current on the test's day.
   UpdateCheckServices Services(const Text& page, const Text& ownVersion) {
+    const Text served = Current(page);
+    return Served(served, test::SignUpdate(test::TrustedUpdateKey(), served), ownVersion);
+  }
+  // Exactly these bytes as update.txt and update.txt.sig.
+  UpdateCheckServices Served(const Text& served, const Text& signature, const Text& ownVersion) {
     UpdateCheckServices s;
     s.updateServerUrl = "http://update.invalid:81";
-    s.fetch = [this, page](const Text& url) {
+    s.publicKey = test::TrustedUpdateKey().publicKey;
+    s.fetch = [this, served, signature](const Text& url) {
       fetchedUrls.push_back(url);
-      return page;
+      return url.size() > 4 && url.substr(url.size() - 4) == ".sig" ? signature : served;
     };
     s.ownVersion = [ownVersion] { return ownVersion; };
+    s.clock = &today;
+    s.log = &log;
     s.runDirectory = &runDirectory;
     s.fileWriter = &writer;
     s.launcher = &launcher;
@@ -52,6 +80,8 @@ class UpdateCheckTest : public ::testing::Test {
   test::TempRunDirectory runDirectory;
   ExclusiveFileWriter writer;
   test::FakeLauncher launcher;
+  FixedDay today;
+  RecordingLog log;
   std::vector<Text> fetchedUrls;
   int endCalls = 0;
 };
@@ -77,8 +107,9 @@ TEST_F(UpdateCheckTest, DecidesByTheMendedVersionOrder) {
     EXPECT_EQ(launcher.starts.size(), c.update ? 1u : 0u);
     EXPECT_EQ(endCalls, c.update ? 1 : 0);
   }
-  ASSERT_FALSE(fetchedUrls.empty());
+  ASSERT_GE(fetchedUrls.size(), 2u);
   EXPECT_EQ(fetchedUrls[0], "http://update.invalid:81/QuilletUpdate/update.txt");
+  EXPECT_EQ(fetchedUrls[1], "http://update.invalid:81/QuilletUpdate/update.txt.sig");
 }
 
 TEST_F(UpdateCheckTest, ServerAddressWithTrailingSlashGivesOnePathSeparator) {
@@ -103,7 +134,7 @@ TEST_F(UpdateCheckTest, UnreadableOwnVersionNeverHandsOver) {
   EXPECT_TRUE(launcher.starts.empty());
 }
 
-TEST_F(UpdateCheckTest, HandsOverWithFiveSeparateWords) {
+TEST_F(UpdateCheckTest, HandsOverWithSevenSeparateWords) {
   // Percent escapes, a description with spaces and a line break, a file list
   // over several lines.
   const Text page =
@@ -117,8 +148,16 @@ TEST_F(UpdateCheckTest, HandsOverWithFiveSeparateWords) {
   const std::string dir = runDirectory.Directory();
   EXPECT_EQ(start.program, UpdaterPath());
   EXPECT_EQ(start.workingDirectory, dir);
-  const std::vector<std::string> expected = {"3", "quillet,5,aa|data/a.txt,1,bb", dir + "/",
-                                             "新 功能\n第二行", dir + "/quillet"};
+  const Text served = Current(page);
+  const Text signature = test::SignUpdate(test::TrustedUpdateKey(), served);
+  const Text signatureWord = signature.substr(0, signature.size() - 1);  // no line break
+  const std::vector<std::string> expected = {"3",
+                                             "quillet,5,aa|data/a.txt,1,bb",
+                                             dir + "/",
+                                             "新 功能\n第二行",
+                                             dir + "/quillet",
+                                             Base64Encode(served),
+                                             signatureWord};
   EXPECT_EQ(start.arguments, expected);
   const std::optional<UpdaterWords> parsed = ParseUpdaterArguments(start.arguments);
   ASSERT_TRUE(parsed.has_value());
@@ -134,8 +173,9 @@ TEST_F(UpdateCheckTest, HandsOverWithFiveSeparateWords) {
   EXPECT_EQ(record[UpdateRecord::kFirstWord], "3");
   EXPECT_EQ(record[UpdateRecord::kUnused], "");
   EXPECT_EQ(record[UpdateRecord::kStartProgram], dirText + "/quillet");
-  EXPECT_EQ(record[UpdateRecord::kCommandLine], "3 quillet,5,aa|data/a.txt,1,bb " + dirText + "/ " +
-                                                    Gbk("新 功能\n第二行 ") + dirText + "/quillet");
+  EXPECT_EQ(record[UpdateRecord::kCommandLine],
+            "3 quillet,5,aa|data/a.txt,1,bb " + dirText + "/ " + Gbk("新 功能\n第二行 ") + dirText +
+                "/quillet " + Base64Encode(served) + " " + signatureWord);
 }
 
 TEST_F(UpdateCheckTest, WritesTheCarriedUpdaterOnlyWhenMissing) {
@@ -180,6 +220,126 @@ TEST_F(UpdateCheckTest, FailedHandOverKeepsTheProgramRunning) {
   EXPECT_EQ(CheckForUpdate(services), UpdateCheckOutcome::kHandOverFailed);
   EXPECT_FALSE(writer.Exists(UpdaterPath()));
   EXPECT_EQ(endCalls, 0);
+}
+
+// Every way to make the program hand over to a text its publisher did not
+// sign for this moment: none does, and each leaves a line in the log.
+TEST_F(UpdateCheckTest, ForgedOrStaleDescriptionsNeverHandOver) {
+  const std::string digest(64, 'a');
+  const auto release = [&](const char* version, const char* start, const char* expiry) {
+    Text text = Gbk("更新版本{") + version + Gbk("}\r\n文件列表{quillet,1,") + digest +
+                Gbk("}\r\n启动软件{") + start + "}\r\n";
+    if (expiry != nullptr) text += Gbk("有效期{") + expiry + "}\r\n";
+    return text;
+  };
+  const auto sign = [](const Text& text) {
+    return test::SignUpdate(test::TrustedUpdateKey(), text);
+  };
+  const Text good = release("1.0.0.6", "quillet", "2027-01-31");
+  const Text goodSignature = sign(good);
+  // One bit of the signature changed.
+  Text flipped = *Base64Decode(goodSignature);
+  flipped[10] = static_cast<char>(flipped[10] ^ 0x01);
+  const Text flippedSignature = Base64Encode(flipped);
+  Text tampered = good;
+  tampered.replace(tampered.find("1.0.0.6"), 7, "9.0.0.0");
+
+  const struct {
+    const char* name;
+    Text served;
+    Text signature;
+    Text publicKey;
+    bool handsOver;
+    const char* logged;  // nullptr: nothing to say
+  } cases[] = {
+      {"good", good, goodSignature, test::TrustedUpdateKey().publicKey, true, "newer signed"},
+      {"bad signature", good, flippedSignature, test::TrustedUpdateKey().publicKey, false,
+       "does not verify"},
+      {"signature of another text", good, sign(release("1.0.0.7", "quillet", "2027-01-31")),
+       test::TrustedUpdateKey().publicKey, false, "does not verify"},
+      {"text changed after signing", tampered, goodSignature, test::TrustedUpdateKey().publicKey,
+       false, "does not verify"},
+      {"same bytes once decoded, not as served",
+       Text(good).replace(good.find("1.0.0.6"), 7, "1.0.0.%36"), goodSignature,
+       test::TrustedUpdateKey().publicKey, false, "does not verify"},
+      {"missing signature", good, "", test::TrustedUpdateKey().publicKey, false,
+       "has no signature"},
+      {"signature not Base64", good, "not a signature!", test::TrustedUpdateKey().publicKey, false,
+       "does not verify"},
+      {"signature too short", good, Base64Encode("0123456789"), test::TrustedUpdateKey().publicKey,
+       false, "does not verify"},
+      {"signed by another key", good, test::SignUpdate(test::StrangerUpdateKey(), good),
+       test::TrustedUpdateKey().publicKey, false, "does not verify"},
+      {"no key built in", good, goodSignature, "", false, "not an Ed25519"},
+      {"key of another kind", good, goodSignature, Base64Encode("not a key"), false,
+       "not an Ed25519"},
+      {"expired", release("1.0.0.6", "quillet", "2027-01-14"),
+       sign(release("1.0.0.6", "quillet", "2027-01-14")), test::TrustedUpdateKey().publicKey, false,
+       "has expired"},
+      {"last day", release("1.0.0.6", "quillet", "2027-01-15"),
+       sign(release("1.0.0.6", "quillet", "2027-01-15")), test::TrustedUpdateKey().publicKey, true,
+       "newer signed"},
+      {"no expiry", release("1.0.0.6", "quillet", nullptr),
+       sign(release("1.0.0.6", "quillet", nullptr)), test::TrustedUpdateKey().publicKey, false,
+       "no valid expiry"},
+      {"impossible expiry", release("1.0.0.6", "quillet", "2027-02-30"),
+       sign(release("1.0.0.6", "quillet", "2027-02-30")), test::TrustedUpdateKey().publicKey, false,
+       "no valid expiry"},
+      {"older version", release("1.0.0.4", "quillet", "2027-01-31"),
+       sign(release("1.0.0.4", "quillet", "2027-01-31")), test::TrustedUpdateKey().publicKey, false,
+       nullptr},
+      {"replayed release of the installed version", release("1.0.0.5", "quillet", "2027-01-31"),
+       sign(release("1.0.0.5", "quillet", "2027-01-31")), test::TrustedUpdateKey().publicKey, false,
+       nullptr},
+      {"replayed newer release past its day", release("1.0.0.6", "quillet", "2026-12-31"),
+       sign(release("1.0.0.6", "quillet", "2026-12-31")), test::TrustedUpdateKey().publicKey, false,
+       "has expired"},
+      {"start program climbs out", release("1.0.0.6", "../evil", "2027-01-31"),
+       sign(release("1.0.0.6", "../evil", "2027-01-31")), test::TrustedUpdateKey().publicKey, false,
+       "outside"},
+      {"start program absolute", release("1.0.0.6", "/bin/sh", "2027-01-31"),
+       sign(release("1.0.0.6", "/bin/sh", "2027-01-31")), test::TrustedUpdateKey().publicKey, false,
+       "outside"},
+      {"start program climbs out later", release("1.0.0.6", "bin/../../evil", "2027-01-31"),
+       sign(release("1.0.0.6", "bin/../../evil", "2027-01-31")), test::TrustedUpdateKey().publicKey,
+       false, "outside"},
+      {"start program escaped", release("1.0.0.6", "%2E%2E/evil", "2027-01-31"),
+       sign(release("1.0.0.6", "%2E%2E/evil", "2027-01-31")), test::TrustedUpdateKey().publicKey,
+       false, "outside"},
+      {"start program with backslash", release("1.0.0.6", "..\\evil", "2027-01-31"),
+       sign(release("1.0.0.6", "..\\evil", "2027-01-31")), test::TrustedUpdateKey().publicKey,
+       false, "outside"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    launcher.starts.clear();
+    log.lines.clear();
+    endCalls = 0;
+    UpdateCheckServices services = Served(c.served, c.signature, "1.0.0.5");
+    services.publicKey = c.publicKey;
+    UpdateRecord record;
+    const UpdateCheckOutcome outcome = CheckForUpdate(services, &record);
+    EXPECT_EQ(outcome,
+              c.handsOver ? UpdateCheckOutcome::kHandedOver : UpdateCheckOutcome::kNoUpdate);
+    EXPECT_EQ(launcher.starts.size(), c.handsOver ? 1u : 0u);
+    EXPECT_EQ(endCalls, c.handsOver ? 1 : 0);
+    if (!c.handsOver) {
+      EXPECT_EQ(record[UpdateRecord::kCommandLine], "");
+    }
+    if (c.logged == nullptr) {
+      EXPECT_TRUE(log.lines.empty());
+    } else {
+      ASSERT_EQ(log.lines.size(), 1u);
+      EXPECT_NE(log.lines[0].find(c.logged), std::string::npos) << log.lines[0];
+    }
+  }
+}
+
+TEST_F(UpdateCheckTest, WithoutAClockNothingIsCurrent) {
+  UpdateCheckServices services = Services(Gbk("更新版本{2.0.0.0}启动软件{quillet}"), "1.0.0.0");
+  services.clock = nullptr;
+  EXPECT_EQ(CheckForUpdate(services), UpdateCheckOutcome::kNoUpdate);
+  EXPECT_TRUE(launcher.starts.empty());
 }
 
 }  // namespace
