@@ -133,6 +133,8 @@ TEST_P(LoginShellsTest, EveryLoginShellGetsTheJdkAndUndoPutsTheHomeBackByteForBy
     case Layout::kBashProfileSourcesProfile:
       WriteFile(home_ + "/.bash_profile", "[ -f ~/.profile ] && . ~/.profile\n");
       WriteFile(home_ + "/.profile", "# ~/.profile of the learner\n");
+      // The learner's own backup, under the name a careless set-up would use.
+      WriteFile(home_ + "/.profile.bak", "# the learner's own backup\n");
       break;
     case Layout::kLinkedProfile:
       WriteFile(home_ + "/dotfiles/profile", "export FROM_DOTFILES=1\n");
@@ -182,6 +184,14 @@ TEST_P(LoginShellsTest, EveryLoginShellGetsTheJdkAndUndoPutsTheHomeBackByteForBy
   }
   if (row.layout == Layout::kBashProfileSourcesProfile) {
     EXPECT_EQ(ReadFile(home_ + "/.bash_profile"), "[ -f ~/.profile ] && . ~/.profile\n");
+    EXPECT_EQ(ReadFile(home_ + "/.profile.bak"), "# the learner's own backup\n");
+  }
+  // Our own record of what to put back lives outside the home's start-up
+  // files: nothing new sits beside them.
+  for (const char* name : {"/.profile.bak", "/.bash_profile.bak", "/.zprofile.bak"}) {
+    if (row.layout == Layout::kBashProfileSourcesProfile && std::string(name) == "/.profile.bak")
+      continue;
+    EXPECT_FALSE(testing::FileExists(home_ + name)) << name;
   }
   if (row.layout == Layout::kLinkedProfile) {
     // Written through the link, at its target; the link stays a link.
