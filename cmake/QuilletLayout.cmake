@@ -21,9 +21,14 @@ inline constexpr const char kHelpersFromProgram[] = \"${QUILLET_HELPERS_FROM_PRO
 configure_file(${PROJECT_BINARY_DIR}/generated/quillet/install_layout.h.tmp
                ${PROJECT_BINARY_DIR}/generated/quillet/install_layout.h COPYONLY)
 
-file(WRITE ${PROJECT_BINARY_DIR}/bin/quillet.portable
+# Marks a build output folder as a portable copy. quillet-server beside the
+# marker reads no system configuration file either.
+function(quillet_mark_portable folder)
+  file(WRITE ${folder}/quillet.portable
 "This file marks a portable copy of Quillet: the program keeps data.dll, the
-QuickTools folder and its updates in this folder. Without it the program uses
-the user's own folders (~/.local/share/quillet) and leaves updates to the
-package manager.
+QuickTools folder and its updates in this folder, and quillet-server reads no
+/etc/quillet/server.conf. Without it the program uses the user's own folders
+(~/.local/share/quillet) and leaves updates to the package manager.
 ")
+endfunction()
+quillet_mark_portable(${PROJECT_BINARY_DIR}/bin)

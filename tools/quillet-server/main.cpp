@@ -17,6 +17,7 @@
 #include "probe_site.h"
 #include "quillet/build_settings.h"
 #include "quillet_server.h"
+#include "server_config_file.h"
 #include "server_options.h"
 #include "update_site.h"
 
@@ -42,13 +43,20 @@ std::size_t DescriptorsForConnections() {
 
 int main(int argc, char** argv) {
   using namespace quillet::server;
-  ParsedOptions options = ParseServerOptions(std::vector<std::string>(argv + 1, argv + argc));
+  ServerStartOptions start = ParseServerStart(
+      {std::vector<std::string>(argv + 1, argv + argc), DefaultServerConfigFile()});
+  for (const std::string& problem : start.configProblems) {
+    std::fprintf(stderr, "quillet-server: %s\n", problem.c_str());
+  }
+  if (!start.configProblems.empty()) return 1;
+  ParsedOptions& options = start.options;
   if (!options.error.empty()) {
-    std::fprintf(stderr, "quillet-server: %s\n%s", options.error.c_str(), ServerUsage().c_str());
+    std::fprintf(stderr, "quillet-server: %s\n%s", options.error.c_str(),
+                 ServerUsageWithConfigFile().c_str());
     return 2;
   }
   if (options.showHelp) {
-    std::fputs(ServerUsage().c_str(), stdout);
+    std::fputs(ServerUsageWithConfigFile().c_str(), stdout);
     return 0;
   }
   if (options.showVersion) {
@@ -90,6 +98,9 @@ int main(int argc, char** argv) {
   log->Event(
       LogLevel::kInfo, "start", "ok",
       std::string("version=") + quillet::build::kVersion + " pid=" + std::to_string(getpid()));
+  if (!start.configFile.empty()) {
+    log->Event(LogLevel::kInfo, "config", "ok", "file=" + LogField(start.configFile, 400));
+  }
   options.config.log = log;
   options.config.tls = tls;
   QuilletServer server(options.config);
