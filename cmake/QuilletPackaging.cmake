@@ -80,8 +80,19 @@ foreach(component quillet quillet-server)
           DESTINATION share/doc/${component} COMPONENT ${component})
 endforeach()
 
-# The service.
+# The service: the program, its configuration file (the port of the build's
+# probe address is the HTTPS default) and its systemd unit. Debian's systemd
+# reads packaged units from /lib.
 install(TARGETS quillet-server RUNTIME DESTINATION ${QUILLET_INSTALL_BINDIR}
+        COMPONENT quillet-server)
+if(QUILLET_PROBE_CHECK_URL MATCHES "^https://[^/]*:([0-9]+)")
+  set(QUILLET_SERVER_HTTPS_PORT ${CMAKE_MATCH_1})
+else()
+  set(QUILLET_SERVER_HTTPS_PORT 443)
+endif()
+configure_file(${_packaging}/server.conf.in ${_staged}/server.conf @ONLY)
+install(FILES ${_staged}/server.conf DESTINATION /etc/quillet COMPONENT quillet-server)
+install(FILES ${_packaging}/quillet-server.service DESTINATION /lib/systemd/system
         COMPONENT quillet-server)
 
 # CPack: one Debian package per component, named after it.
@@ -119,10 +130,17 @@ set(CPACK_DEBIAN_QUILLET_PACKAGE_CONTROL_EXTRA ${_packaging}/debian/quillet/conf
 
 set(CPACK_DEBIAN_QUILLET-SERVER_PACKAGE_NAME quillet-server)
 set(CPACK_DEBIAN_QUILLET-SERVER_PACKAGE_SECTION net)
+# The maintainer scripts enable and start the unit with deb-systemd-helper
+# and deb-systemd-invoke (init-system-helpers, an essential package).
+set(CPACK_DEBIAN_QUILLET-SERVER_PACKAGE_CONTROL_EXTRA
+    ${_packaging}/debian/quillet-server/conffiles ${_packaging}/debian/quillet-server/postinst
+    ${_packaging}/debian/quillet-server/prerm ${_packaging}/debian/quillet-server/postrm)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_COMPONENT_QUILLET-SERVER_DESCRIPTION
   "service behind Quillet: accounts, community pages and updates
 quillet-server plays every peer the Quillet program talks to: the account
 service with its SQLite store, the community site's pages, the HTTPS page of
-the connectivity probe and the update files. It runs as a systemd service.")
+the connectivity probe and the update files. It runs as a systemd service
+under a user of its own, configured in /etc/quillet/server.conf.")
 
 include(CPack)
