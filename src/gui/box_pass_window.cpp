@@ -116,7 +116,11 @@ BoxPassWindow::~BoxPassWindow() {
 }
 
 bool BoxPassWindow::RunCreation(const std::function<bool()>& updateCheck) {
+  // The check keeps the events flowing, and the window may be closed (and
+  // deleted) meanwhile; it is looked at again before it is touched.
+  QPointer<BoxPassWindow> alive(this);
   if (updateCheck && !updateCheck()) return false;
+  if (alive.isNull()) return false;
   StartSetUp();
   return true;
 }
@@ -207,8 +211,8 @@ void BoxPassWindow::SignIn() {
     const long c = client.LogOn(account, password, &reply);
     return std::make_pair(c, reply);
   });
-  SetBusy(false);
   if (code != kCodeSuccess) {
+    SetBusy(false);
     // Whatever went wrong, the user sees the same line; the server's own
     // text is not shown.
     context_.messages.ShowTaskMessage(this, Gbk("账户或密码错误"), Gbk("错误信息"), kSingleSpace,
@@ -220,9 +224,14 @@ void BoxPassWindow::SignIn() {
   reply.Parse(message);
   context_.state.sessionToken = reply.GetText("token");
 
+  // Building the main window keeps the events flowing (the home page is
+  // fetched meanwhile): the window stays busy until it stands, so a second
+  // click cannot start a second one.
   QPointer<BoxPassWindow> alive(this);
   MainWindow* main = host_.MainWindowForSignIn();
-  if (main == nullptr || alive.isNull()) return;
+  if (alive.isNull()) return;
+  SetBusy(false);
+  if (main == nullptr) return;
 
   const std::string accountFile = AccountFilePath();
   // A file that cannot be written is ignored: the sign-in completes.

@@ -1,5 +1,6 @@
 #include "gui/main_window.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -315,6 +316,30 @@ void MainWindow::ToggleMaximised() {
   }
 }
 
+void MainWindow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  LayOut();
+}
+
+void MainWindow::LayOut() {
+  const int w = width();
+  const int h = height();
+  // Offsets from the right edge of the designed 789-pixel width.
+  const struct {
+    const char* name;
+    int fromRight;
+  } corner[] = {{"Login", 134}, {"最小化按钮", 93}, {"最大化按钮", 62}, {"关闭按钮", 31}};
+  for (const auto& button : corner) {
+    if (auto* b =
+            findChild<QPushButton*>(QString::fromUtf8(button.name), Qt::FindDirectChildrenOnly)) {
+      b->move(w - button.fromRight, 0);
+    }
+  }
+  if (pages_ != nullptr) pages_->setGeometry(208, 40, w - 216, h - 47);
+  if (navigation_ != nullptr) navigation_->setGeometry(6, 104, 200, h - 109);
+  if (version_ != nullptr) version_->setGeometry(0, h - 27, 206, 16);
+}
+
 void MainWindow::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.fillRect(rect(), QColor(0xFF, 0xFF, 0xFF));
@@ -324,23 +349,41 @@ void MainWindow::paintEvent(QPaintEvent*) {
   p.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
-// The whole window surface that no control covers is the frame to drag.
+// The whole window surface that no control covers is the frame to drag. A
+// press alone moves nothing: a click on a free area or a link label (which
+// passes its press on) must not leave the window following the pointer.
 void MainWindow::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton || isMaximized()) return QWidget::mousePressEvent(event);
-  if (windowHandle() != nullptr && windowHandle()->startSystemMove()) return;
-  dragging_ = true;
-  dragOffset_ = event->globalPosition().toPoint() - frameGeometry().topLeft();
+  pressed_ = true;
+  dragging_ = false;
+  pressPoint_ = event->globalPosition().toPoint();
+  dragOffset_ = pressPoint_ - frameGeometry().topLeft();
 }
 
 void MainWindow::mouseMoveEvent(QMouseEvent* event) {
-  if (dragging_ && (event->buttons() & Qt::LeftButton)) {
-    move(event->globalPosition().toPoint() - dragOffset_);
-    return;
+  if (!pressed_ || !(event->buttons() & Qt::LeftButton)) {
+    pressed_ = false;
+    dragging_ = false;
+    return QWidget::mouseMoveEvent(event);
   }
-  QWidget::mouseMoveEvent(event);
+  const QPoint at = event->globalPosition().toPoint();
+  if (!dragging_) {
+    if ((at - pressPoint_).manhattanLength() < QApplication::startDragDistance()) return;
+    dragging_ = true;
+    // The window manager moves the window while the button stays down and
+    // ends the move with the release; where it cannot, the window follows
+    // the pointer itself.
+    if (windowHandle() != nullptr && windowHandle()->startSystemMove()) {
+      pressed_ = false;
+      dragging_ = false;
+      return;
+    }
+  }
+  move(at - dragOffset_);
 }
 
 void MainWindow::mouseReleaseEvent(QMouseEvent* event) {
+  pressed_ = false;
   dragging_ = false;
   QWidget::mouseReleaseEvent(event);
 }

@@ -62,6 +62,7 @@ class MainWindow final : public QWidget {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void BuildFrame();
@@ -72,6 +73,10 @@ class MainWindow final : public QWidget {
   void FillNavigation();
   void OnNavigation(int row);
   void ToggleMaximised();
+  // Places what hangs on the right and bottom edges for the current size:
+  // the caption buttons stay in the top-right corner and the pages take the
+  // rest; at 789x545 every control is at its designed place.
+  void LayOut();
 
   AppContext& context_;
   MainWindowHooks hooks_;
@@ -80,7 +85,11 @@ class MainWindow final : public QWidget {
   QLabel* version_ = nullptr;
   QTabWidget* pages_ = nullptr;
   QListWidget* statistics_ = nullptr;
+  // A move starts only once the left button, pressed on a free area, has
+  // been held and carried past the drag distance.
+  bool pressed_ = false;
   bool dragging_ = false;
+  QPoint pressPoint_;
   QPoint dragOffset_;
 };
 

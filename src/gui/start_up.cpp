@@ -14,6 +14,7 @@
 #include "core/update/file_version.h"
 #include "core/update/update_check.h"
 #include "gui/app_state.h"
+#include "gui/chinese_translations.h"
 #include "gui/gui_text.h"
 #include "gui/pages/environment_page.h"
 #include "gui/pages/home_page.h"
@@ -67,11 +68,15 @@ std::optional<FailureOutcome> Application::StartUp() {
     connect(first_, &QDialog::finished, this, [this] {
       if (main_.isNull()) QCoreApplication::quit();
     });
+    // The window shows at once; the update check runs behind it with the
+    // events flowing, however slow the update server, and the set-up
+    // follows it.
+    first_->show();
+    QPointer<BoxPassWindow> first = first_;
     if (!first_->RunCreation(hooks_.updateCheck)) {
-      delete first_.data();
+      if (!first.isNull()) EndForUpdater();
       return std::nullopt;
     }
-    first_->show();
     return std::nullopt;
   }
   NetworkFailureDialog dialog;
@@ -86,8 +91,15 @@ MainWindow* Application::MainWindowForSignIn() {
   // session in that window rather than a second main window, which the
   // single-instance mark would refuse by ending the whole program.
   if (!main_.isNull()) return main_;
+  // The creation sequence keeps the events flowing; a sign-in that arrives
+  // meanwhile gets no window rather than a second one, whose single-instance
+  // mark would end the program.
+  if (buildingMain_) return nullptr;
+  buildingMain_ = true;
   auto* window = new MainWindow(context_, hooks_.mainWindow);
-  if (!window->RunCreationSequence()) {
+  const bool created = window->RunCreationSequence();
+  buildingMain_ = false;
+  if (!created) {
     delete window;
     return nullptr;
   }
@@ -97,10 +109,40 @@ MainWindow* Application::MainWindowForSignIn() {
 }
 
 void Application::OpenBoxPassModal(QWidget* /*owner*/) {
-  // Modal for the whole program, without a parent window.
-  BoxPassWindow dialog(context_, *this);
-  if (!dialog.RunCreation(hooks_.updateCheck)) return;
-  dialog.exec();
+  if (!login_.isNull()) {
+    login_->raise();
+    login_->activateWindow();
+    return;
+  }
+  // Modal for the whole program, without a parent window. It shows before
+  // the update check, which keeps the events flowing: further clicks on the
+  // Login button find it there.
+  auto* dialog = new BoxPassWindow(context_, *this);
+  login_ = dialog;
+  dialog->setWindowModality(Qt::ApplicationModal);
+  dialog->show();
+  if (!dialog->RunCreation(hooks_.updateCheck)) {
+    delete login_.data();
+    // The updater replaces the program's files: the program ends, from this
+    // path too.
+    EndForUpdater();
+    return;
+  }
+  if (!login_.isNull() && login_->isVisible()) login_->exec();
+  delete login_.data();
+}
+
+void Application::EndForUpdater() {
+  delete first_.data();
+  delete login_.data();
+  // The main window may be the one whose Login button got here: it goes
+  // once that click is over.
+  if (!main_.isNull()) {
+    main_->hide();
+    main_->deleteLater();
+  }
+  emit handedOverToUpdater();
+  QCoreApplication::exit(0);
 }
 
 namespace {
@@ -139,6 +181,7 @@ int RunQuillet(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("Quillet"));
   // The menu entry's name: desktops match windows to quillet.desktop by it.
   QApplication::setDesktopFileName(QStringLiteral("quillet"));
+  InstallChineseTranslations(application);
 
   DialogMessagePresenter presenter;
   TaskMessages messages(presenter);

@@ -44,8 +44,16 @@ class Application final : public QObject, public SessionHost {
 
   BoxPassWindow* FirstWindow() const { return first_; }
   MainWindow* Main() const { return main_; }
-  // Opens a new box-pass window as a modal dialog (the Login button).
+  // Opens a new box-pass window as a modal dialog (the Login button); while
+  // one is open, brings that one forward instead.
   void OpenBoxPassModal(QWidget* owner);
+  // The box-pass window the Login button opened, while it is open.
+  BoxPassWindow* LoginWindow() const { return login_; }
+
+ signals:
+  // The updater has taken over: every window is gone and the event loop is
+  // asked to end, so the program ends and lets go of its files.
+  void handedOverToUpdater();
 
  private:
   AppContext& context_;
@@ -53,6 +61,10 @@ class Application final : public QObject, public SessionHost {
   StartUpHooks hooks_;
   QPointer<BoxPassWindow> first_;
   QPointer<MainWindow> main_;
+  QPointer<BoxPassWindow> login_;
+  bool buildingMain_ = false;
+
+  void EndForUpdater();
 };
 
 // Process start to process end for the real program.

@@ -14,13 +14,14 @@ struct ButtonChoice {
   int flag;
   QMessageBox::StandardButton button;
   int id;
+  const char* text;
 };
 
 constexpr ButtonChoice kChoices[] = {
-    {kButtonOk, QMessageBox::Ok, kIdOk},
-    {kButtonYes, QMessageBox::Yes, kIdYes},
-    {kButtonNo, QMessageBox::No, kIdNo},
-    {kButtonCancel, QMessageBox::Cancel, kIdCancel},
+    {kButtonOk, QMessageBox::Ok, kIdOk, "确定"},
+    {kButtonYes, QMessageBox::Yes, kIdYes, "是"},
+    {kButtonNo, QMessageBox::No, kIdNo, "否"},
+    {kButtonCancel, QMessageBox::Cancel, kIdCancel, "取消"},
 };
 
 }  // namespace
@@ -61,6 +62,10 @@ int DialogMessagePresenter::Present(const TaskMessage& message) {
   // No flag at all still gives the user a way out, as a task dialog does.
   if (standard == QMessageBox::NoButton) standard = QMessageBox::Ok;
   box.setStandardButtons(standard);
+  // The program's own words on the buttons, whatever translations Qt has.
+  for (const ButtonChoice& c : kChoices) {
+    if (QAbstractButton* button = box.button(c.button)) button->setText(Ui(c.text));
+  }
   box.setWindowModality(Qt::WindowModal);
   box.exec();
   QAbstractButton* pressed = box.clickedButton();

@@ -9,14 +9,30 @@ namespace quillet {
 
 namespace {
 constexpr std::size_t kReadLimit = 64 * 1024;
+
+// The value of "name=[value]": everything up to the last "]" of its line, so
+// a value holding "]" itself ("ab]cd", written as "[ab]cd]") comes back
+// whole. Files keep the shape they always had; a value without a closing
+// bracket on its line gives the empty text.
+Text RecordValue(const Text& text, std::string_view opening) {
+  const std::size_t start = text.find(opening);
+  if (start == Text::npos) return {};
+  const std::size_t from = start + opening.size();
+  std::size_t lineEnd = text.find_first_of("\r\n", from);
+  if (lineEnd == Text::npos) lineEnd = text.size();
+  const std::size_t close = text.rfind(']', lineEnd == 0 ? 0 : lineEnd - 1);
+  if (close == Text::npos || close < from) return {};
+  return text.substr(from, close - from);
 }
+
+}  // namespace
 
 RememberedAccount ParseAccountFile(const Text& text) {
   RememberedAccount r;
-  r.account = TextBetween(text, "userCode=[", "]");
+  r.account = RecordValue(text, "userCode=[");
   if (TextContains(text, "userCode") && TextContains(text, "userPassword")) {
     r.autoLogOn = true;
-    r.password = TextBetween(text, "userPassword=[", "]");
+    r.password = RecordValue(text, "userPassword=[");
   }
   return r;
 }

@@ -204,13 +204,16 @@ void EnvironmentPage::Refresh() {
   if (alive) SetBusy(false);
 }
 
+QString ChooseFolderDialog(QWidget* parent, const QString& title, const QString& start) {
+  return QFileDialog::getExistingDirectory(
+      parent, title, start, QFileDialog::DontResolveSymlinks | QFileDialog::DontUseNativeDialog);
+}
+
 void EnvironmentPage::Browse() {
   const QString title = ToQString(JdkFolderDialogTitle());
   const QString start = ToQString(JdkDialogStartFolder(*jdks_));
-  const QString chosen = options_.chooseFolder
-                             ? options_.chooseFolder(window_.data(), title, start)
-                             : QFileDialog::getExistingDirectory(window_.data(), title, start,
-                                                                 QFileDialog::DontResolveSymlinks);
+  const QString chosen = options_.chooseFolder ? options_.chooseFolder(window_.data(), title, start)
+                                               : ChooseFolderDialog(window_.data(), title, start);
   if (!chosen.isEmpty() && jdkPath_ != nullptr) jdkPath_->setText(chosen);
 }
 

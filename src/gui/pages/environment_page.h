@@ -51,9 +51,13 @@ struct EnvironmentPageOptions {
   // Empty: the system scope when this user may write it, else the user's.
   std::optional<EnvironmentScope> scope;
   std::string jvmFolder = "/usr/lib/jvm";
-  // Empty: the desktop's folder dialog.
+  // Empty: ChooseFolderDialog.
   FolderChooser chooseFolder;
 };
+
+// The JDK folder chooser: Qt's own folder dialog, in the program's language
+// (a desktop's native dialog may speak another), symbolic links kept.
+QString ChooseFolderDialog(QWidget* parent, const QString& title, const QString& start);
 
 // The labels as the probe writes them, from any thread: writes from another
 // thread are carried over to the GUI thread; a label that is gone is skipped.

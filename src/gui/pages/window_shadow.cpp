@@ -6,7 +6,9 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QRegion>
+#include <QTimer>
 #include <QVariant>
+#include <QWindow>
 
 #include "core/graphics/nine_slice.h"
 #include "core/graphics/shadow_geometry.h"
@@ -14,6 +16,8 @@
 #include "gui/graphics/qt_image_decoder.h"
 #include "gui/graphics/shadow_picture_cache.h"
 #include "gui/main_window.h"
+#include "gui/pages/compositor_presence.h"
+#include "gui/pages/x11_stacking.h"
 
 namespace quillet {
 
@@ -84,10 +88,17 @@ void DrawRings(QPainter& painter, int width, int height, std::uint32_t colour, i
   painter.setClipping(false);
 }
 
+// The shadow window is left to no window manager (a tooltip-type window is
+// override-redirect on X11): a managed helper window owned by the main window
+// is kept above its owner by window managers such as openbox, and would then
+// cover the main window after every minimise or maximise. Unmanaged, the
+// program alone decides where it stacks: right below the window. Its shape is the ring
+// around the main window, so whatever stacks it above the main window, it
+// still covers none of the main window's pixels, and it takes no input.
 class ShadowWindow final : public QWidget {
  public:
   explicit ShadowWindow(QWidget* owner)
-      : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowTransparentForInput |
+      : QWidget(owner, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowTransparentForInput |
                            Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint) {
     setObjectName(QStringLiteral("Lumen.Shadow"));
     setAttribute(Qt::WA_TranslucentBackground);
@@ -115,7 +126,22 @@ class ShadowWindow final : public QWidget {
 // changes re-place the shadow after the window has handled them.
 class ShadowFollower final : public QObject {
  public:
-  explicit ShadowFollower(QWidget* window) : QObject(window) {}
+  explicit ShadowFollower(QWidget* window) : QObject(window) {
+    // A compositing manager may start or stop while the program runs; the
+    // shadow appears or goes with it. X11 tells no one, so it is looked at
+    // every second.
+    if (CompositorCanComeAndGo()) {
+      auto* timer = new QTimer(this);
+      timer->setInterval(1000);
+      connect(timer, &QTimer::timeout, window, [this, window] {
+        const bool present = CompositorPresent();
+        if (present == compositor_) return;
+        compositor_ = present;
+        UpdateWindowShadow(window);
+      });
+      timer->start();
+    }
+  }
 
   bool eventFilter(QObject* watched, QEvent* event) override {
     auto* window = qobject_cast<QWidget*>(watched);
@@ -124,6 +150,7 @@ class ShadowFollower final : public QObject {
       case QEvent::Move:
       case QEvent::Resize:
       case QEvent::WindowStateChange:
+      case QEvent::WindowActivate:
         UpdateWindowShadow(window);
         break;
       case QEvent::Show:
@@ -137,6 +164,9 @@ class ShadowFollower final : public QObject {
     }
     return false;
   }
+
+ private:
+  bool compositor_ = CompositorPresent();
 };
 
 }  // namespace
@@ -187,15 +217,28 @@ void UpdateWindowShadow(QWidget* window, std::optional<bool> visible) {
   state.visible = visible.value_or(window->isVisible());
   state.maximised = window->isMaximized() || window->isFullScreen();
   state.minimised = window->isMinimized();
-  const ShadowPlacement placement = PlaceShadow(state, shadow->property(kSizeProperty).toInt());
-  if (!placement.show) {
+  const int size = shadow->property(kSizeProperty).toInt();
+  const ShadowPlacement placement = PlaceShadow(state, size);
+  if (!placement.show || !CompositorPresent()) {
     shadow->hide();
+    // Without a compositor there is no shadow window at all, not even an
+    // unmapped one; it is made again when one starts.
+    if (!placement.show) return;
+    if (QWindow* native = shadow->windowHandle()) native->destroy();
     return;
   }
-  if (placement.place) shadow->setGeometry(ToQRect(placement.frame));
-  // The shadow is transparent over the window itself, so where the window
-  // manager stacks it relative to its owner does not matter.
+  if (placement.place) {
+    const QRect frame = ToQRect(placement.frame);
+    shadow->setGeometry(frame);
+    // Only the ring outside the window belongs to the shadow.
+    shadow->setMask(
+        QRegion(0, 0, frame.width(), frame.height())
+            .subtracted(QRegion(size, size, frame.width() - 2 * size, frame.height() - 2 * size)));
+  }
   if (shadow->isHidden()) shadow->show();
+  // Right below the window: above the desktop and the windows below it,
+  // under the window itself (which the window manager may have raised).
+  StackBelow(shadow, window);
   shadow->update();
 }
 

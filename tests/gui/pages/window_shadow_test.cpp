@@ -72,7 +72,9 @@ TEST_F(WindowShadowTest, IsAClickThroughTranslucentToolWindowThatTakesNoFocus) {
   EXPECT_TRUE(flags.testFlag(Qt::WindowTransparentForInput));
   EXPECT_TRUE(flags.testFlag(Qt::WindowDoesNotAcceptFocus));
   EXPECT_TRUE(flags.testFlag(Qt::FramelessWindowHint));
-  EXPECT_EQ(shadow->windowType(), Qt::Tool);
+  // Left to no window manager (which would keep an owned tool window above
+  // its owner); the program stacks it below the window itself.
+  EXPECT_EQ(shadow->windowType(), Qt::ToolTip);
   EXPECT_TRUE(shadow->testAttribute(Qt::WA_TranslucentBackground));
   EXPECT_TRUE(shadow->testAttribute(Qt::WA_ShowWithoutActivating));
   EXPECT_EQ(shadow->parentWidget(), window);
@@ -80,6 +82,26 @@ TEST_F(WindowShadowTest, IsAClickThroughTranslucentToolWindowThatTakesNoFocus) {
   EXPECT_EQ(shadow->property("Lumen.WndShadow.Color").toUInt(), 0u);
   EXPECT_EQ(shadow->property("Lumen.WndShadow.Size").toInt(), 5);
   EXPECT_NE(window->property("Lumen.WndShadow.Proc").value<QObject*>(), nullptr);
+}
+
+TEST_F(WindowShadowTest, ItsShapeIsTheRingOutsideTheWindowOnly) {
+  OpenWindow();
+  window->show();
+  ASSERT_TRUE(WaitUntil([&] { return Shadow()->isVisible(); }));
+  const auto expectRing = [&](QSize window, int size) {
+    const QRegion mask = Shadow()->mask();
+    const QRect outer(0, 0, window.width() + 2 * size, window.height() + 2 * size);
+    EXPECT_EQ(mask.boundingRect(), outer);
+    // Not one pixel of the window's own area, all of the ring.
+    EXPECT_TRUE(mask.intersected(QRect(QPoint(size, size), window)).isEmpty());
+    EXPECT_EQ(mask.united(QRect(QPoint(size, size), window)), QRegion(outer));
+  };
+  expectRing(QSize(789, 545), 5);
+  window->resize(600, 400);
+  ASSERT_TRUE(WaitUntil([&] { return Shadow()->width() == 610; }));
+  expectRing(QSize(600, 400), 5);
+  SetWindowShadow(window, 0, 10);
+  expectRing(QSize(600, 400), 10);
 }
 
 TEST_F(WindowShadowTest, AttachingAgainUpdatesAndSizeZeroRemoves) {

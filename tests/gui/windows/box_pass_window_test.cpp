@@ -7,11 +7,14 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <filesystem>
 
 #include "core/startup/remembered_account.h"
 #include "gui/gui_text.h"
+#include "gui/run_responsive.h"
 #include "gui_fixture.h"
 #include "http_message.h"
 #include "quillet_server.h"
@@ -444,6 +447,102 @@ TEST_F(BoxPassWindowTest, UpdateHandOverStopsTheWindowsCreation) {
   EXPECT_FALSE(window->Ready());
   EXPECT_TRUE(state->accountNumber.empty());
   delete window;
+}
+
+}  // namespace
+}  // namespace quillet
+
+namespace quillet {
+namespace {
+
+TEST_F(BoxPassWindowTest, LoginClicksDuringASlowUpdateCheckBringTheOneWindowForward) {
+  int checks = 0;
+  hooks.updateCheck = [&] {
+    ++checks;
+    RunResponsive([] {
+      QThread::msleep(400);
+      return 0;
+    });
+    return true;
+  };
+  BuildWith("http://127.0.0.1:9/");
+  MainWindow* main = app->MainWindowForSignIn();
+  ASSERT_NE(main, nullptr);
+  QWidget* login = main->findChild<QWidget*>(QStringLiteral("Login"));
+  int mostWindows = 0;
+  const auto countWindows = [&] {
+    int n = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      n += qobject_cast<BoxPassWindow*>(w) != nullptr;
+    mostWindows = std::max(mostWindows, n);
+  };
+  bool visibleDuringCheck = false;
+  QTimer::singleShot(100, [&] {
+    visibleDuringCheck = app->LoginWindow() != nullptr && app->LoginWindow()->isVisible();
+    QTest::mouseClick(login, Qt::LeftButton);
+    countWindows();
+    QTest::mouseClick(login, Qt::LeftButton);
+    countWindows();
+  });
+  QTimer::singleShot(700, [&] {
+    countWindows();
+    if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+  });
+  QTest::mouseClick(login, Qt::LeftButton);
+  EXPECT_EQ(checks, 1);
+  EXPECT_EQ(mostWindows, 1);
+  EXPECT_TRUE(visibleDuringCheck);
+  EXPECT_EQ(app->LoginWindow(), nullptr);
+  EXPECT_EQ(endProgramCalls, 0);
+  EXPECT_TRUE(main->isVisible());
+}
+
+TEST_F(BoxPassWindowTest, UpdateFoundFromTheLoginButtonEndsTheProgram) {
+  hooks.updateCheck = [] { return false; };
+  BuildWith("http://127.0.0.1:9/");
+  QPointer<MainWindow> main = app->MainWindowForSignIn();
+  ASSERT_FALSE(main.isNull());
+  int handOvers = 0;
+  QObject::connect(app.get(), &Application::handedOverToUpdater, [&] { ++handOvers; });
+  QTimer::singleShot(0, [&] {
+    QTest::mouseClick(main->findChild<QWidget*>(QStringLiteral("Login")), Qt::LeftButton);
+  });
+  // A safety net, should the loop not end: exit code 99.
+  QTimer::singleShot(10000, [] { QCoreApplication::exit(99); });
+  EXPECT_EQ(QApplication::exec(), 0);
+  EXPECT_EQ(handOvers, 1);
+  EXPECT_TRUE(test::WaitUntil([&] { return main.isNull(); }));
+  EXPECT_EQ(app->LoginWindow(), nullptr);
+}
+
+TEST_F(BoxPassWindowTest, ASecondSignInWhileTheMainWindowIsBuiltMakesNoSecondWindow) {
+  StartServer();
+  BoxPassWindow* first = nullptr;
+  int secondClicks = 0;
+  MainWindow* reentered = reinterpret_cast<MainWindow*>(1);
+  hooks.mainWindow.fillPostList = [&](MainWindow&) {
+    // The home page is fetched with the events flowing; the user clicks
+    // 登录 again meanwhile, and some other path asks for a main window.
+    test::WaitUntil([] { return false; }, std::chrono::milliseconds(50));
+    QTest::mouseClick(first->findChild<QWidget*>(QStringLiteral("按钮2")), Qt::LeftButton);
+    ++secondClicks;
+    reentered = app->MainWindowForSignIn();
+  };
+  BuildWith(accountServer->BaseUrl());
+  first = Open();
+  const Text number = RegisterAccount(first, "pw", "乙");
+  QPointer<BoxPassWindow> alive(first);
+  SignIn(first, number, "pw");
+  EXPECT_EQ(secondClicks, 1);
+  EXPECT_EQ(reentered, nullptr);
+  EXPECT_EQ(endProgramCalls, 0);
+  int mainWindows = 0;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    mainWindows += qobject_cast<MainWindow*>(w) != nullptr;
+  EXPECT_EQ(mainWindows, 1);
+  ASSERT_NE(app->Main(), nullptr);
+  EXPECT_TRUE(app->Main()->isVisible());
+  EXPECT_FALSE(state->sessionToken.empty());
 }
 
 }  // namespace

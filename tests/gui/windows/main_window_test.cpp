@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -113,6 +114,54 @@ TEST_F(MainWindowTest, WindowIsFramelessAtItsPlaceWithEveryControl) {
       EXPECT_EQ(TextOf(w), QString::fromUtf8(p.text)) << p.name;
     }
   }
+}
+
+TEST_F(MainWindowTest, LargerSizesKeepTheCaptionButtonsInTheCornerAndGiveThePagesTheSpace) {
+  MainWindow* window = Create();
+  ASSERT_TRUE(created);
+  for (const QSize size : {QSize(1600, 1000), QSize(1024, 700), QSize(789, 545)}) {
+    window->resize(size);
+    const int w = size.width();
+    const int h = size.height();
+    EXPECT_EQ(Find(window, "关闭按钮")->geometry(), QRect(w - 31, 0, 31, 30)) << w;
+    EXPECT_EQ(Find(window, "最大化按钮")->geometry(), QRect(w - 62, 0, 31, 30)) << w;
+    EXPECT_EQ(Find(window, "最小化按钮")->geometry(), QRect(w - 93, 0, 31, 30)) << w;
+    EXPECT_EQ(Find(window, "Login")->geometry(), QRect(w - 134, 0, 31, 30)) << w;
+    EXPECT_EQ(Find(window, "选择夹EX1")->geometry(), QRect(208, 40, w - 216, h - 47)) << w;
+    EXPECT_EQ(Find(window, "导航列表")->geometry(), QRect(6, 104, 200, h - 109)) << w;
+    EXPECT_EQ(Find(window, "标签EX1")->geometry(), QRect(0, h - 27, 206, 16)) << w;
+  }
+  // Back at the designed size, every control is where it was.
+  for (const Place& p : kWindowControls) EXPECT_EQ(Find(window, p.name)->geometry(), p.geometry);
+}
+
+TEST_F(MainWindowTest, APressAloneMovesNothingADragPastTheDistanceMovesTheWindow) {
+  MainWindow* window = Create();
+  ASSERT_TRUE(created);
+  const QPoint start = window->pos();
+  const QPoint free(420, 18);
+  // Pressed and released at once, then the pointer wanders with no button.
+  QTest::mousePress(window, Qt::LeftButton, {}, free);
+  QTest::mouseRelease(window, Qt::LeftButton, {}, free);
+  QMouseEvent wander(QEvent::MouseMove, QPointF(free + QPoint(150, 120)),
+                     QPointF(window->mapToGlobal(free + QPoint(150, 120))), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(window, &wander);
+  EXPECT_EQ(window->pos(), start);
+  // Held, but within the drag distance: still nothing.
+  QTest::mousePress(window, Qt::LeftButton, {}, free);
+  const QPoint small = free + QPoint(1, 1);
+  QMouseEvent nudge(QEvent::MouseMove, QPointF(small), QPointF(window->mapToGlobal(small)),
+                    Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(window, &nudge);
+  EXPECT_EQ(window->pos(), start);
+  // Held and carried past the distance: the window follows.
+  const QPoint far = free + QPoint(60, 40);
+  QMouseEvent drag(QEvent::MouseMove, QPointF(far), QPointF(window->mapToGlobal(far)), Qt::NoButton,
+                   Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(window, &drag);
+  EXPECT_EQ(window->pos(), start + QPoint(60, 40));
+  QTest::mouseRelease(window, Qt::LeftButton, {}, free);
 }
 
 TEST_F(MainWindowTest, AboutPageNamesProductSupportSiteAndStage) {

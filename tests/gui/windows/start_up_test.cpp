@@ -315,5 +315,57 @@ TEST_F(TaskMessageTest, DialogPresenterShowsTextsAndReportsTheButton) {
   }
 }
 
+TEST_F(TaskMessageTest, StandardButtonsSpeakChinese) {
+  DialogMessagePresenter real;
+  QStringList seen;
+  QTimer::singleShot(0, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    for (QAbstractButton* b : box->buttons()) seen << b->text();
+    box->button(QMessageBox::Yes)->click();
+  });
+  EXPECT_EQ(real.Present({nullptr, Gbk("问"), Gbk("标题"), Gbk(" "),
+                          kButtonOk | kButtonYes | kButtonNo | kButtonCancel, 0}),
+            kIdYes);
+  seen.sort();
+  QStringList expected{QString::fromUtf8("确定"), QString::fromUtf8("是"), QString::fromUtf8("否"),
+                       QString::fromUtf8("取消")};
+  expected.sort();
+  EXPECT_EQ(seen, expected);
+}
+
+TEST_F(StartUpTest, TheFirstWindowShowsBeforeTheUpdateCheckEnds) {
+  bool visibleDuringCheck = false;
+  StartUpHooks hooks;
+  Application* running = nullptr;
+  hooks.updateCheck = [&] {
+    // A slow update server: the window is up and painted meanwhile.
+    visibleDuringCheck = running->FirstWindow() != nullptr && running->FirstWindow()->isVisible();
+    test::WaitUntil([] { return false; }, std::chrono::milliseconds(300));
+    return true;
+  };
+  Application app(*context, Probe(true, state->settings.probeMarker), hooks);
+  running = &app;
+  EXPECT_EQ(app.StartUp(), std::nullopt);
+  EXPECT_TRUE(visibleDuringCheck);
+  ASSERT_NE(app.FirstWindow(), nullptr);
+  EXPECT_TRUE(test::WaitUntil([&] { return app.FirstWindow()->Ready(); }));
+}
+
+TEST_F(StartUpTest, ClosingTheFirstWindowDuringTheUpdateCheckIsSafe) {
+  StartUpHooks hooks;
+  Application* running = nullptr;
+  hooks.updateCheck = [&] {
+    // Closed and gone while the check still runs.
+    running->FirstWindow()->close();
+    delete running->FirstWindow();
+    return true;
+  };
+  Application app(*context, Probe(true, state->settings.probeMarker), hooks);
+  running = &app;
+  EXPECT_EQ(app.StartUp(), std::nullopt);
+  EXPECT_EQ(app.FirstWindow(), nullptr);
+}
+
 }  // namespace
 }  // namespace quillet

@@ -26,7 +26,14 @@ const ParseCase kParseCases[] = {
     {"both records", "userCode=[123456789]\r\nuserPassword=[secret]", true, "123456789", "secret"},
     {"account only", "userCode=[123456789]", false, "123456789", ""},
     {"empty file", "", false, "", ""},
-    {"password cut at its first bracket", "userCode=[42]\r\nuserPassword=[a]b]", true, "42", "a"},
+    {"password holding a bracket", "userCode=[42]\r\nuserPassword=[a]b]", true, "42", "a]b"},
+    {"password of brackets", "userCode=[42]\r\nuserPassword=[]]]", true, "42", "]]"},
+    {"password opening a bracket", "userCode=[42]\r\nuserPassword=[[x]", true, "42", "[x"},
+    {"account holding a bracket", "userCode=[4]2]\r\nuserPassword=[p]", true, "4]2", "p"},
+    {"empty password", "userCode=[42]\r\nuserPassword=[]", true, "42", ""},
+    {"unterminated password", "userCode=[42]\r\nuserPassword=[abc", true, "42", ""},
+    {"bracket only on a later line", "userCode=[42\r\n]", false, "", ""},
+    {"earlier version, plain password", "userCode=[7]\r\nuserPassword=[pw]\r\n", true, "7", "pw"},
     {"names are case-sensitive", "usercode=[42]\r\nuserpassword=[x]", false, "", ""},
     {"password name without account name", "userPassword=[x]", false, "", ""},
     {"garbage", "\x81\xff[]]][[userCode", false, "", ""},
@@ -50,6 +57,13 @@ TEST(AccountRecordTest, WrittenRecordsReadBackTheSame) {
   EXPECT_EQ(both.password, "pw 1");
   EXPECT_EQ(AccountAndPasswordRecord("987", "pw 1"), "userCode=[987]\r\nuserPassword=[pw 1]");
   EXPECT_EQ(AccountRecord("987"), "userCode=[987]");
+  // Passwords with brackets come back whole, so auto-login signs in.
+  for (const Text password : {"ab]cd", "]", "x]", "[]", "a]]\xd5\xcb]"}) {
+    const RememberedAccount r = ParseAccountFile(AccountAndPasswordRecord("5]", password));
+    EXPECT_EQ(r.password, password);
+    EXPECT_EQ(r.account, "5]");
+  }
+  EXPECT_EQ(AccountAndPasswordRecord("1", "ab]cd"), "userCode=[1]\r\nuserPassword=[ab]cd]");
 }
 
 class AccountFileTest : public ::testing::Test {
