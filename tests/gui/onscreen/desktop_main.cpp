@@ -16,6 +16,8 @@ int main(int argc, char** argv) {
   if (outcome == quillet::test::XSession::Outcome::kStarted) {
     setenv("DISPLAY", session.Display().c_str(), 1);
     setenv("QT_QPA_PLATFORM", "xcb", 1);
+    // Widgets need no OpenGL; Xvfb offers only a software one anyway.
+    setenv("QT_XCB_GL_INTEGRATION", "none", 1);
     quillet::test::SetDesktopSession(&session);
   } else {
     quillet::test::SetDesktopUnavailable(why, outcome == quillet::test::XSession::Outcome::kNoXvfb);

@@ -318,9 +318,18 @@ TEST_F(BoxPassWindowTest, SignInOpensMainWindowAndRemembersByTheCheckBoxes) {
       const RememberedAccount stored = ParseAccountFile(ReadAccountFile(AccountFile()));
       EXPECT_EQ(stored.account, number);
       EXPECT_EQ(stored.autoLogOn, c.passwordStored);
-      // A password holding "]" comes back cut at it.
+      // A password holding "]" comes back whole, and the next window
+      // signs in with it.
       if (c.passwordStored) {
-        EXPECT_EQ(stored.password, "s3cret");
+        EXPECT_EQ(stored.password, "s3cret]x");
+        QPointer<BoxPassWindow> next(Open());
+        EXPECT_EQ(Find<QLineEdit>(next, "编辑框9")->text(), QStringLiteral("s3cret]x"));
+        EXPECT_TRUE(Find<QCheckBox>(next, "选择框1")->isChecked());
+        state->sessionToken.clear();
+        QTest::mouseClick(Find(next, "按钮2"), Qt::LeftButton);
+        EXPECT_TRUE(presenter.shown.empty()) << "the remembered password did not sign in";
+        EXPECT_FALSE(state->sessionToken.empty());
+        delete next.data();
       }
     }
     delete window.data();
