@@ -130,4 +130,10 @@ void SaveArtifact(const QImage& picture, const QString& name) {
   picture.save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
+bool SaveReadmePicture(const QImage& picture, const QString& fileName) {
+  const QString folder = qEnvironmentVariable("QUILLET_SCREENSHOT_DIR");
+  if (folder.isEmpty()) return true;
+  return picture.save(folder + QLatin1Char('/') + fileName);
+}
+
 }  // namespace quillet::test

@@ -42,5 +42,8 @@ int StackingIndex(const QWidget* window);
 
 // Saves a picture for people to look at, in the tests' artifact folder.
 void SaveArtifact(const QImage& picture, const QString& name);
+// Saves a picture of the README into $QUILLET_SCREENSHOT_DIR when it is set
+// (scripts/update-screenshots sets it); true when not asked or saved.
+bool SaveReadmePicture(const QImage& picture, const QString& fileName);
 
 }  // namespace quillet::test

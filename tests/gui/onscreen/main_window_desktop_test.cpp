@@ -247,7 +247,9 @@ TEST_F(DesktopTest, TheShadowComesAndGoesWithTheCompositorAndIsNeverAHardFrame) 
       << std::hex << OutsidePixel(-1, 200);
   EXPECT_GT(qGray(OutsidePixel(-1, 200)), 0x40) << "a hard black frame";
   EXPECT_LT(qGray(OutsidePixel(-1, 200)), qGray(OutsidePixel(-5, 200)));
-  SaveArtifact(GrabScreen(OnScreen().adjusted(-20, -20, 20, 20)), "shadow-composited");
+  const QImage shadowed = GrabScreen(OnScreen().adjusted(-20, -20, 20, 20));
+  SaveArtifact(shadowed, "shadow-composited");
+  EXPECT_TRUE(SaveReadmePicture(shadowed, QStringLiteral("desktop-shadow.png")));
   ExpectShadowBelow("compositor started");
   ExpectOwnPixels("compositor started");
 
