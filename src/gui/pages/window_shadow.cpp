@@ -123,10 +123,12 @@ class ShadowWindow final : public QWidget {
 };
 
 // Follows the shadowed window: moves, resizes, shows, hides and state
-// changes re-place the shadow after the window has handled them.
+// changes re-place the shadow after the window has handled them, and so does
+// the native window being mapped or unmapped by the window manager (another
+// virtual desktop, minimising), which the widget itself does not see.
 class ShadowFollower final : public QObject {
  public:
-  explicit ShadowFollower(QWidget* window) : QObject(window) {
+  explicit ShadowFollower(QWidget* window) : QObject(window), window_(window) {
     // A compositing manager may start or stop while the program runs; the
     // shadow appears or goes with it. X11 tells no one, so it is looked at
     // every second.
@@ -141,29 +143,45 @@ class ShadowFollower final : public QObject {
       });
       timer->start();
     }
+    FollowNativeWindow();
   }
 
   bool eventFilter(QObject* watched, QEvent* event) override {
-    auto* window = qobject_cast<QWidget*>(watched);
-    if (window == nullptr) return false;
+    if (watched != window_) {
+      if (event->type() == QEvent::Expose) UpdateWindowShadow(window_);
+      return false;
+    }
     switch (event->type()) {
       case QEvent::Move:
       case QEvent::Resize:
       case QEvent::WindowStateChange:
       case QEvent::WindowActivate:
-        UpdateWindowShadow(window);
+        UpdateWindowShadow(window_);
         break;
       case QEvent::Show:
-        UpdateWindowShadow(window, true);
+        FollowNativeWindow();
+        UpdateWindowShadow(window_, true);
         break;
       case QEvent::Hide:
-        UpdateWindowShadow(window, false);
+        UpdateWindowShadow(window_, false);
         break;
       default:
         break;
     }
     return false;
   }
+
+ private:
+  // The native window exists once the window has been shown.
+  void FollowNativeWindow() {
+    QWindow* native = window_->windowHandle();
+    if (native == nullptr || native == followed_) return;
+    native->installEventFilter(this);
+    followed_ = native;
+  }
+
+  QWidget* window_;
+  QPointer<QWindow> followed_;
 
  private:
   bool compositor_ = CompositorPresent();
@@ -214,7 +232,11 @@ void UpdateWindowShadow(QWidget* window, std::optional<bool> visible) {
   const QRect frame = window->frameGeometry();
   ShadowedWindowState state;
   state.frame = PixelRect{frame.x(), frame.y(), frame.width(), frame.height()};
-  state.visible = visible.value_or(window->isVisible());
+  // A window the window manager has unmapped (on another virtual desktop)
+  // is not on the screen, whatever the widget believes.
+  const QWindow* native = window->windowHandle();
+  const bool onScreen = native == nullptr || native->isExposed() || !native->isVisible();
+  state.visible = visible.value_or(window->isVisible() && onScreen);
   state.maximised = window->isMaximized() || window->isFullScreen();
   state.minimised = window->isMinimized();
   const int size = shadow->property(kSizeProperty).toInt();

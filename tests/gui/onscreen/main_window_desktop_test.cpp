@@ -260,6 +260,24 @@ TEST_F(DesktopTest, TheShadowComesAndGoesWithTheCompositorAndIsNeverAHardFrame) 
   ExpectOwnPixels("compositor stopped");
 }
 
+TEST_F(DesktopTest, TheShadowStaysWithTheWindowOnItsVirtualDesktop) {
+  UseCompositor(true);
+  OpenMainWindow();
+  ASSERT_TRUE(WaitUntil([&] { return ShadowShown(); }, 5s));
+  const auto desktopThere = [&] { return OutsidePixel(-1, 200) == OutsidePixel(-15, 200); };
+  ASSERT_FALSE(desktopThere()) << "no shadow to begin with";
+  // Another virtual desktop: the window manager unmaps the window; its
+  // shadow must not stay behind on the screen.
+  ASSERT_TRUE(Wmctrl({"-s", "1"}));
+  EXPECT_TRUE(WaitUntil([&] { return !ShadowShown(); }, 5s)) << "the shadow stays on desktop 2";
+  EXPECT_TRUE(WaitUntil(desktopThere, 5s));
+  ASSERT_TRUE(Wmctrl({"-s", "0"}));
+  EXPECT_TRUE(WaitUntil([&] { return ShadowShown(); }, 5s));
+  EXPECT_TRUE(WaitUntil([&] { return !desktopThere(); }, 5s));
+  ExpectShadowBelow("back on desktop 1");
+  ExpectOwnPixels("back on desktop 1");
+}
+
 TEST_F(DesktopTest, ShortClicksMoveNothingAHeldDragMovesTheWindow) {
   UseCompositor(false);
   OpenMainWindow();
