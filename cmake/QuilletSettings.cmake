@@ -13,6 +13,7 @@ set(QUILLET_UPDATE_SERVER_URL "http://127.0.0.1:18080" CACHE STRING "Update serv
 # The development key pair lives in tools/release/development-key; a release
 # build sets the public key of its own pair (quillet-release keygen prints it).
 set(QUILLET_UPDATE_PUBLIC_KEY "MCowBQYDK2VwAyEApSevt5VVSx80oAP3BaVvBBfaO6bJmcSFzJleU70+4us=" CACHE STRING "Ed25519 public key update descriptions are signed with: Base64 of its DER SubjectPublicKeyInfo")
+set(QUILLET_UPDATE_CA_FILE "/etc/ssl/certs/ca-certificates.crt" CACHE STRING "PEM certificate authorities an HTTPS update server must be signed by")
 set(QUILLET_TIME_SITE_URL "http://127.0.0.1:18080/" CACHE STRING "Plain-HTTP site whose Date header serves as server clock")
 
 string(LENGTH "${QUILLET_APP_KEY}" _quillet_key_length)

@@ -240,8 +240,9 @@ int RunQuillet(int argc, char** argv) {
     update.log = &log;
     // The description is fetched off the GUI thread while the window keeps
     // handling its events.
-    update.fetch = [](const Text& url) {
-      return RunResponsive([&url] { return WinHttpUpdateFetch(nullptr)(url); });
+    update.fetch = [&state](const Text& url) {
+      return RunResponsive(
+          [&url, &state] { return WinHttpUpdateFetch(nullptr, state.settings.updateCaFile)(url); });
     };
     update.ownVersion = ownVersion;
     update.runDirectory = &runDirectory;

@@ -20,6 +20,9 @@ struct DownloadRequest {
   std::function<void(std::uint64_t received)> progress;
   // Set from another thread to stop the transfer.
   const std::atomic<bool>* cancel = nullptr;
+  // PEM authorities an HTTPS server's certificate must verify with; the
+  // system's when empty. Certificates are always verified.
+  std::string caFile;
   long connectTimeoutMs = 15000;
   // The transfer ends when nothing arrives for this long.
   long stallTimeoutMs = 30000;

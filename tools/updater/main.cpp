@@ -85,7 +85,8 @@ int main(int argc, char** argv) {
   }
 
   quillet::PosixProcessLauncher launcher;
-  quillet::updater::UpdaterWindow window({settings.updateServerUrl, *words, &launcher, &prompts});
+  quillet::updater::UpdaterWindow window(
+      {settings.updateServerUrl, settings.updateCaFile, *words, &launcher, &prompts});
   int exitCode = 1;
   QObject::connect(&window, &quillet::updater::UpdaterWindow::finished, &app,
                    [&exitCode](bool updated) {

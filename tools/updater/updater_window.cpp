@@ -124,6 +124,7 @@ void UpdaterWindow::DownloadCurrent() {
   request.url = setup_.serverUrl + kUpdateFilesPath + file.name;
   request.destination = currentTemp_;
   request.maxBytes = file.size;
+  request.caFile = setup_.caFile;
   request.cancel = &cancel_;
   request.progress = [this](std::uint64_t received) { currentBytes_ = received; };
   StopWorker();

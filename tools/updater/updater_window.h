@@ -38,6 +38,8 @@ inline constexpr char kUpdateFilesPath[] = "/QuilletUpdate/";
 
 struct UpdaterSetup {
   std::string serverUrl;
+  // PEM authorities of an HTTPS update server (update-ca-file setting).
+  std::string caFile;
   UpdaterWords words;
   ProcessLauncher* launcher = nullptr;
   UpdaterPrompts* prompts = nullptr;

@@ -288,8 +288,11 @@ CurlTransferResult CurlTransfer(const CurlTransferRequest& request, CurlSession*
   // The certificate tolerance of the callers covers an unknown authority,
   // a wrong name, a wrong usage and an expired certificate: all of what
   // verification checks.
-  curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 0L);
-  curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 0L);
+  curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, request.verifyCertificates ? 1L : 0L);
+  curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, request.verifyCertificates ? 2L : 0L);
+  if (request.verifyCertificates && !request.caFile.empty()) {
+    curl_easy_setopt(h, CURLOPT_CAINFO, request.caFile.c_str());
+  }
   // An empty proxy also keeps libcurl from picking one up from the
   // environment.
   curl_easy_setopt(h, CURLOPT_PROXY, request.proxy.c_str());

@@ -44,6 +44,12 @@ struct CurlTransferRequest {
   long connectTimeoutMs = 0;
   long idleTimeoutMs = 0;
   bool followRedirects = true;
+  // The callers of the request routines tolerate any certificate; a caller
+  // that must know whom it talks to (the update check) asks for the peer's
+  // certificate chain and name to be verified, against the authorities in
+  // `caFile` (PEM) or, when it is empty, the system's.
+  bool verifyCertificates = false;
+  std::string caFile;
   EventPump* pump = nullptr;
 };
 

@@ -122,6 +122,8 @@ Text WinHttpFetch(const WinHttpFetchArgs& args) {
   request.idleTimeoutMs = timeoutMs;
   request.followRedirects = !args.noRedirects;
   request.pump = args.pump;
+  request.verifyCertificates = args.verifyCertificates;
+  request.caFile = args.caFile;
   CurlTransferResult response = CurlTransfer(request);
   steps.Pump();
 

@@ -48,6 +48,11 @@ struct WinHttpFetchArgs {
   bool normaliseHeaderNames = true;
   // Events pumped after every step and during the transfer; null: none.
   EventPump* pump = nullptr;
+  // Not one of the routine's own flags (it tolerates any certificate): the
+  // update check has the server's certificate verified, against `caFile`
+  // (PEM authorities) or the system's when it is empty.
+  bool verifyCertificates = false;
+  std::string caFile{};
 };
 
 // The page text; empty on every failure. The response headers are the

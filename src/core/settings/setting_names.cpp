@@ -9,7 +9,7 @@ namespace quillet {
 
 namespace {
 
-enum class Kind { kAccountUrl, kUrl, kAppId, kAppKey, kMarker, kPublicKey };
+enum class Kind { kAccountUrl, kUrl, kAppId, kAppKey, kMarker, kPublicKey, kFile };
 
 struct Entry {
   const char* name;
@@ -33,6 +33,9 @@ const Entry kEntries[] = {
     {"update-public-key", "BASE64",
      "Ed25519 key the update description must be signed with (Base64 of its DER form)",
      Kind::kPublicKey, &Settings::updatePublicKey},
+    {"update-ca-file", "FILE",
+     "PEM certificate authorities an HTTPS update server must verify with", Kind::kFile,
+     &Settings::updateCaFile},
     {"time-site-url", "URL", "plain-HTTP site whose Date header is the server clock", Kind::kUrl,
      &Settings::timeSiteUrl},
     {"probe-check-url", "URL", "connectivity check address, no trailing \"/\"", Kind::kUrl,
@@ -122,6 +125,7 @@ std::string Check(Kind kind, std::string_view value) {
       const std::optional<Text> der = Base64Decode(value);
       return der && !der->empty() ? std::string() : Shown(value) + " is not Base64";
     }
+    case Kind::kFile:
     case Kind::kMarker: {
       if (value.empty()) return "must not be empty";
       const bool control = std::any_of(value.begin(), value.end(), [](char c) {

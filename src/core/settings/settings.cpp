@@ -15,6 +15,7 @@ Settings BuildSettings() {
   s.communityUrl = build::kCommunityUrl;
   s.updateServerUrl = build::kUpdateServerUrl;
   s.updatePublicKey = build::kUpdatePublicKey;
+  s.updateCaFile = build::kUpdateCaFile;
   s.timeSiteUrl = build::kTimeSiteUrl;
   return s;
 }

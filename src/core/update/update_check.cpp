@@ -108,8 +108,8 @@ UpdateCheckOutcome CheckForUpdate(const UpdateCheckServices& services, UpdateRec
   return UpdateCheckOutcome::kHandedOver;
 }
 
-std::function<Text(const Text& url)> WinHttpUpdateFetch(EventPump* pump) {
-  return [pump](const Text& url) {
+std::function<Text(const Text& url)> WinHttpUpdateFetch(EventPump* pump, std::string caFile) {
+  return [pump, caFile](const Text& url) {
     // The signature covers the bytes as served: no character-set decoding.
     Bytes body;
     Text status;
@@ -118,6 +118,8 @@ std::function<Text(const Text& url)> WinHttpUpdateFetch(EventPump* pump) {
     args.pump = pump;
     args.bodyBytes = &body;
     args.statusOrError = &status;
+    args.verifyCertificates = true;
+    args.caFile = caFile;
     WinHttpFetch(args);
     if (status.rfind("200", 0) != 0) return Text();
     return Text(body.begin(), body.end());

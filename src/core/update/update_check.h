@@ -58,7 +58,10 @@ UpdateCheckOutcome CheckForUpdate(const UpdateCheckServices& services,
                                   UpdateRecord* record = nullptr);
 
 // The fetch the program uses: WinHttpFetch of the URL alone, with `pump`
-// keeping the window alive meanwhile; the raw body of a 200 answer.
-std::function<Text(const Text& url)> WinHttpUpdateFetch(EventPump* pump);
+// keeping the window alive meanwhile; the raw body of a 200 answer. Over
+// HTTPS the server's certificate must verify against the authorities in
+// `caFile` (PEM; the system's when empty): the transport is checked as well
+// as the signed content.
+std::function<Text(const Text& url)> WinHttpUpdateFetch(EventPump* pump, std::string caFile = {});
 
 }  // namespace quillet

@@ -46,6 +46,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "MCowBQYDK2VwAyEApSevt5VVSx80oAP3BaVvBBfaO6bJmcSFzJleU70+4us=", true, ""},
         SettingCase{"update-public-key", "not base64!", false, "not Base64"},
         SettingCase{"update-public-key", "", false, "not Base64"},
+        SettingCase{"update-ca-file", "/home/me/quillet-dev-ca.pem", true, ""},
+        SettingCase{"update-ca-file", "", false, "must not be empty"},
         SettingCase{"time-site-url", "http://time.example.org/", true, ""},
         SettingCase{"probe-check-url", "https://www.example.org", true, ""},
         SettingCase{"probe-page-url", "https://www.example.org/", true, ""},
