@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QImageReader>
+#include <QThread>
 #include <cstdio>
 #include <cstdlib>
 
@@ -142,7 +143,10 @@ void Application::EndForUpdater() {
     main_->deleteLater();
   }
   emit handedOverToUpdater();
-  QCoreApplication::exit(0);
+  // Before the event loop has started (the first window's check) there is
+  // none to end: with no window left, the program does not start it. Asking
+  // anyway would end the next loop at once, a dialog's included.
+  if (QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(0);
 }
 
 namespace {
