@@ -48,5 +48,9 @@ const auto* const kRegistered = ::testing::AddGlobalTestEnvironment(new QtEnviro
 }  // namespace quillet::test
 
 // Fontconfig keeps its configuration caches for the life of the process and
-// Qt never hands them back (FcFini is not called); that is not ours to fix.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+// Qt never hands them back (FcFini is not called); on a real X server Qt's
+// platform plug-in also looks for the session bus through libdbus, which
+// keeps a buffer for the process. Neither is ours to fix.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\nleak:libdbus-1.so\n";
+}
