@@ -105,7 +105,21 @@ void SweepJournalTemps(const std::string& folder) {
   ::closedir(dir);
 }
 
-bool RollBack(const std::string& folder, const Journal& journal) {
+// Numbers the steps for the hook.
+class Steps {
+ public:
+  explicit Steps(const RecoveryStepHook& hook) : hook_(hook) {}
+  void Next() {
+    if (hook_) hook_(next_);
+    ++next_;
+  }
+
+ private:
+  const RecoveryStepHook& hook_;
+  int next_ = 0;
+};
+
+bool RollBack(const std::string& folder, const Journal& journal, Steps& steps) {
   bool ok = true;
   for (const JournalEntry& entry : journal.entries) {
     const std::string target = folder + "/" + entry.target;
@@ -118,29 +132,38 @@ bool RollBack(const std::string& folder, const Journal& journal) {
         // rename leaves both, so the backup name is removed after.
         const std::string backup = folder + "/" + entry.backup;
         if (Exists(backup)) {
+          steps.Next();
           ok = std::rename(backup.c_str(), target.c_str()) == 0 && ok;
+          steps.Next();
           ok = Unlink(backup) && ok;
         }
       } else if (!Exists(staged)) {
         // A file the old version did not have, already renamed in.
+        steps.Next();
         ok = Unlink(target) && ok;
       }
     }
+    steps.Next();
     ok = Unlink(staged) && ok;
   }
+  steps.Next();
   ok = SyncAll(FoldersOf(folder, journal)) && ok;
   for (auto it = journal.madeFolders.rbegin(); it != journal.madeFolders.rend(); ++it) {
+    steps.Next();
     ::rmdir((folder + "/" + *it).c_str());  // only when empty
   }
   return ok;
 }
 
-bool RollForward(const std::string& folder, const Journal& journal) {
+bool RollForward(const std::string& folder, const Journal& journal, Steps& steps) {
   bool ok = true;
   for (const JournalEntry& entry : journal.entries) {
+    steps.Next();
     if (!entry.backup.empty()) ok = Unlink(folder + "/" + entry.backup) && ok;
+    steps.Next();
     ok = Unlink(folder + "/" + entry.staged) && ok;
   }
+  steps.Next();
   return SyncAll(FoldersOf(folder, journal)) && ok;
 }
 
@@ -158,23 +181,28 @@ bool WriteJournal(const std::string& folder, const Journal& journal) {
 
 bool RemoveJournal(const std::string& folder) { return RemoveDurably(folder + "/" + kJournalName); }
 
-RecoveryOutcome RecoverLocked(const std::string& folder) {
+RecoveryOutcome RecoverLocked(const std::string& folder, const RecoveryStepHook& hook) {
+  Steps steps(hook);
+  steps.Next();
   SweepJournalTemps(folder);
   bool missing = false;
   const std::optional<Journal> journal = ReadJournal(folder, &missing);
   if (!journal) return missing ? RecoveryOutcome::kNothingToDo : RecoveryOutcome::kFailed;
   const bool forward = journal->state == JournalState::kCommitted;
-  const bool ok = forward ? RollForward(folder, *journal) : RollBack(folder, *journal);
+  const bool ok =
+      forward ? RollForward(folder, *journal, steps) : RollBack(folder, *journal, steps);
   // The journal goes only once every step took: otherwise the next start
   // tries again.
-  if (!ok || !RemoveJournal(folder)) return RecoveryOutcome::kFailed;
+  if (!ok) return RecoveryOutcome::kFailed;
+  steps.Next();
+  if (!RemoveJournal(folder)) return RecoveryOutcome::kFailed;
   return forward ? RecoveryOutcome::kRolledForward : RecoveryOutcome::kRolledBack;
 }
 
-RecoveryOutcome RecoverInterruptedUpdate(const std::string& folder) {
+RecoveryOutcome RecoverInterruptedUpdate(const std::string& folder, const RecoveryStepHook& hook) {
   const FolderLock lock(folder);
   if (!lock.held()) return RecoveryOutcome::kBusy;
-  return RecoverLocked(folder);
+  return RecoverLocked(folder, hook);
 }
 
 FolderLock::FolderLock(const std::string& folder) {

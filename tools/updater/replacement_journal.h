@@ -14,6 +14,7 @@
 // The journal is rewritten whole (temporary file, fsync, rename, fsync of
 // the folder), so it is always one of these states, never half of one.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -46,14 +47,20 @@ enum class RecoveryOutcome {
   kFailed,         // the journal cannot be read or a step failed; it stays
 };
 
+// Called before every step of a recovery that changes the disk, numbered
+// from 0; tests end the process there to show that an interrupted recovery
+// can itself be recovered.
+using RecoveryStepHook = std::function<void(int step)>;
+
 // Puts `folder` back into one whole version after an interrupted update,
 // unless an updater holds the folder's lock. Safe to run again after it was
 // itself interrupted.
-RecoveryOutcome RecoverInterruptedUpdate(const std::string& folder);
+RecoveryOutcome RecoverInterruptedUpdate(const std::string& folder,
+                                         const RecoveryStepHook& hook = {});
 
 // The same for a caller that holds the folder's lock (the updater at its
 // start, or when a replacement fails in this very process).
-RecoveryOutcome RecoverLocked(const std::string& folder);
+RecoveryOutcome RecoverLocked(const std::string& folder, const RecoveryStepHook& hook = {});
 
 // Held by an updater while it works in a folder, so that a program started
 // meanwhile does not "recover" a replacement that is still going on. The

@@ -133,6 +133,50 @@ TEST(InterruptedReplacement, KilledAtEveryStepLeavesOldOrNewAfterRecovery) {
   EXPECT_GT(newSeen, 0);
 }
 
+// The recovery in a child process that kills itself before its step
+// `killAt`; true when it was killed.
+bool RecoveryKilledAt(const std::string& dir, int killAt) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    RecoverInterruptedUpdate(dir, [killAt](int step) {
+      if (step == killAt) ::raise(SIGKILL);
+    });
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+TEST(InterruptedReplacement, ARecoveryKilledAtAnyStepIsFinishedByTheNext) {
+  test::TempRunDirectory root;
+  const std::string dir = root.PathOf("app");
+  int interruptedRecoveries = 0;
+  // Every fifth update step (staging, backups, renames, committed all come
+  // up) times every recovery step: each run syncs to disk, so not all pairs.
+  for (int updateKill = 2; updateKill < 400; updateKill += 5) {
+    Install(dir, kOld);
+    if (!UpdateKilledAt(dir, updateKill)) break;  // the update ran through
+    // Where an uninterrupted recovery of this state ends.
+    RecoverInterruptedUpdate(dir);
+    const Version expected = Snapshot(dir);
+    for (int recoveryKill = 0; recoveryKill < 100; ++recoveryKill) {
+      SCOPED_TRACE("update killed before step " + std::to_string(updateKill) +
+                   ", recovery before step " + std::to_string(recoveryKill));
+      Install(dir, kOld);
+      ASSERT_TRUE(UpdateKilledAt(dir, updateKill));
+      const bool killed = RecoveryKilledAt(dir, recoveryKill);
+      if (killed) {
+        ++interruptedRecoveries;
+        EXPECT_NE(RecoverInterruptedUpdate(dir), RecoveryOutcome::kFailed);
+      }
+      EXPECT_EQ(Snapshot(dir), expected);
+      if (!killed) break;
+    }
+  }
+  EXPECT_GT(interruptedRecoveries, 20);
+}
+
 TEST(InterruptedReplacement, ProgramKeepsItsModeAndNeverGoesMissing) {
   test::TempRunDirectory root;
   const std::string dir = root.PathOf("app");
