@@ -1,5 +1,6 @@
 #include "account_service.h"
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <exception>
@@ -34,8 +35,10 @@ bool IsEmail(std::string_view s) {
   if (s.empty() || s.size() > kMaxEmailBytes) return false;
   const std::size_t at = s.find('@');
   if (at == 0 || at == std::string_view::npos || at + 1 >= s.size()) return false;
+  // Like names, addresses travel back in replies that the client reads as a
+  // script literal: no quote or backslash.
   for (unsigned char c : s) {
-    if (c <= 0x20 || c >= 0x7F) return false;
+    if (c <= 0x20 || c >= 0x7F || c == '"' || c == '\\') return false;
   }
   return true;
 }
@@ -70,7 +73,29 @@ std::string LowerAscii(std::string s) {
   return s;
 }
 
+std::string WaitText(std::int64_t seconds) {
+  return "尝试次数过多，请 " + std::to_string(seconds) + " 秒后再试";
+}
+
+bool IsCodeType(std::string_view type) {
+  return type == kCodeTypeBind || type == kCodeTypeRecover || type == kCodeTypeUnbind;
+}
+
+// Throttle keys: accounts and e-mail addresses never collide.
+std::string AccountKey(const std::string& account) { return "account:" + account; }
+std::string EmailKey(const std::string& email) { return "email:" + email; }
+
 }  // namespace
+
+AccountService::AccountService(AccountStore& store, AccountServiceConfig config, ServerLog& log)
+    : store_(store),
+      config_(std::move(config)),
+      log_(log),
+      dummyHash_(HashPassword("", config_.passwordIterations)),
+      accountTries_(config_.accountTries),
+      addressTries_(config_.addressTries),
+      emailCodeRequests_(config_.emailCodeRequests),
+      addressCodeRequests_(config_.addressCodeRequests) {}
 
 struct AccountService::Outcome {
   long code = kCodeOk;
@@ -79,8 +104,26 @@ struct AccountService::Outcome {
   std::string account;     // for the log
 };
 
-AccountService::AccountService(AccountStore& store, AccountServiceConfig config, ServerLog& log)
-    : store_(store), config_(std::move(config)), log_(log) {}
+std::int64_t AccountService::AdmitTry(const std::string& key, const std::string& client,
+                                      std::int64_t now) {
+  if (const std::int64_t wait = addressTries_.Attempt(client, now)) return wait;
+  if (const std::int64_t wait = accountTries_.Attempt(key, now)) {
+    addressTries_.Refund(client);
+    return wait;
+  }
+  return 0;
+}
+
+void AccountService::TrySucceeded(const std::string& key, const std::string& client) {
+  accountTries_.Clear(key);
+  addressTries_.Refund(client);
+}
+
+bool AccountService::PasswordMatches(const std::optional<AccountRecord>& record,
+                                     std::string_view password) const {
+  const bool match = VerifyPassword(password, record ? record->password : dummyHash_);
+  return record && match;
+}
 
 std::int64_t AccountService::Now() const {
   if (config_.unixNow) return config_.unixNow();
@@ -112,8 +155,14 @@ bool AccountService::StampAcceptable(std::string_view stamp) const {
   return near(unix) || near(wall);
 }
 
+std::int64_t AccountService::StampExpiry(std::string_view stamp) const {
+  const std::int64_t t = std::stoll(std::string(stamp));
+  const std::int64_t wallAhead = UtcOffset() - kStampBaseOffsetSeconds;
+  return std::max(t, t - wallAhead) + config_.timeToleranceSeconds;
+}
+
 std::optional<std::string> AccountService::AccountOf(const std::string& token) {
-  return store_.AccountOfToken(token);
+  return store_.AccountOfToken(token, Now());
 }
 
 void AccountService::Register(HttpRoutes& routes) {
@@ -176,6 +225,9 @@ AccountReply AccountService::Handle(std::string_view action, std::string_view ap
   const auto values = ReadOrderedFields(signedText, names);
   if (!values) return reply(kCodeBadRequest, "参数不完整");
   if (!StampAcceptable(values->back())) return reply(kCodeStale, "请求已过期，请校准系统时间");
+  if (!seenSigns_.FirstUse(sign, StampExpiry(values->back()), Now())) {
+    return reply(kCodeStale, "重复的请求已被拒绝");
+  }
 
   const Outcome outcome = Dispatch(op->action, *values, client);
   std::string msgJson;
@@ -196,6 +248,25 @@ AccountService::Outcome AccountService::Dispatch(AccountAction action,
   const auto refuse = [](long code, const char* text) { return Outcome{code, text, {}, {}}; };
   const auto done = [](const char* text) { return Outcome{kCodeOk, text, {}, {}}; };
   const std::int64_t now = Now();
+  const auto tooMany = [](std::int64_t wait) {
+    return Outcome{kCodeTooMany, WaitText(wait), {}, {}};
+  };
+  // A verification code checked for `email`, as asked for `type`; refused
+  // (not empty) when wrong, unknown or too many tries were made.
+  const auto checkCode = [&](const std::string& email, const char* type,
+                             const std::string& code) -> std::optional<Outcome> {
+    const std::string key = EmailKey(email);
+    if (const std::int64_t wait = AdmitTry(key, client, now)) return tooMany(wait);
+    switch (store_.TakeVerificationCode(email, type, code, now)) {
+      case CodeCheck::kTaken:
+        TrySucceeded(key, client);
+        return std::nullopt;
+      case CodeCheck::kFailed:
+        return refuse(kCodeServerError, "服务器内部错误");
+      default:
+        return refuse(kCodeRefused, "验证码错误或已过期");
+    }
+  };
 
   switch (action) {
     case AccountAction::kRegisterUser: {
@@ -221,15 +292,11 @@ AccountService::Outcome AccountService::Dispatch(AccountAction action,
     }
     case AccountAction::kLogOn: {
       // account, password, markcode
+      const std::string key = AccountKey(v[0]);
+      if (const std::int64_t wait = AdmitTry(key, client, now)) return tooMany(wait);
       const auto record = store_.FindAccount(v[0]);
-      // Hash even for an unknown account, so that timing does not tell.
-      bool match = false;
-      if (record) {
-        match = VerifyPassword(v[1], record->password);
-      } else {
-        (void)HashPassword(v[1], config_.passwordIterations);
-      }
-      if (!match) return refuse(kCodeRefused, "账号或密码错误");
+      if (!PasswordMatches(record, v[1])) return refuse(kCodeRefused, "账号或密码错误");
+      TrySucceeded(key, client);
       const std::string token = RandomHex(16);
       if (store_.AddToken(token, record->account, now) != StoreResult::kOk) {
         return refuse(kCodeServerError, "服务器内部错误");
@@ -255,10 +322,11 @@ AccountService::Outcome AccountService::Dispatch(AccountAction action,
     }
     case AccountAction::kAlterPassword: {
       // user, password, newpassword, markcode
+      const std::string key = AccountKey(v[0]);
+      if (const std::int64_t wait = AdmitTry(key, client, now)) return tooMany(wait);
       const auto record = store_.FindAccount(v[0]);
-      if (!record || !VerifyPassword(v[1], record->password)) {
-        return refuse(kCodeRefused, "账号或原密码错误");
-      }
+      if (!PasswordMatches(record, v[1])) return refuse(kCodeRefused, "账号或原密码错误");
+      TrySucceeded(key, client);
       if (v[2].empty() || v[2].size() > kMaxPasswordBytes) {
         return refuse(kCodeBadRequest, "新密码长度不符合要求");
       }
@@ -308,6 +376,13 @@ AccountService::Outcome AccountService::Dispatch(AccountAction action,
     case AccountAction::kRequestVerificationCode: {
       // email, type
       if (!IsEmail(v[0])) return refuse(kCodeBadRequest, "邮箱格式错误");
+      if (!IsCodeType(v[1])) return refuse(kCodeBadRequest, "验证码用途错误");
+      if (const std::int64_t wait = addressCodeRequests_.Attempt(client, now)) {
+        return tooMany(wait);
+      }
+      if (const std::int64_t wait = emailCodeRequests_.Attempt(EmailKey(v[0]), now)) {
+        return tooMany(wait);
+      }
       const std::string code = RandomDigits(6);
       if (store_.PutVerificationCode(v[0], v[1], code, now + kVerificationCodeLifetime) !=
           StoreResult::kOk) {
@@ -329,9 +404,7 @@ AccountService::Outcome AccountService::Dispatch(AccountAction action,
       if (holder && holder->account != *account) {
         return refuse(kCodeRefused, "该邮箱已被其他账号绑定");
       }
-      if (!store_.TakeVerificationCode(v[1], v[2], now)) {
-        return refuse(kCodeRefused, "验证码错误或已过期");
-      }
+      if (auto refused = checkCode(v[1], kCodeTypeBind, v[2])) return *refused;
       if (store_.SetEmail(*account, v[1]) != StoreResult::kOk) {
         return refuse(kCodeServerError, "服务器内部错误");
       }
@@ -345,24 +418,21 @@ AccountService::Outcome AccountService::Dispatch(AccountAction action,
       if (record->email.empty() || record->email != v[1]) {
         return refuse(kCodeRefused, "该邮箱未绑定此账号");
       }
-      if (!store_.TakeVerificationCode(v[1], v[2], now)) {
-        return refuse(kCodeRefused, "验证码错误或已过期");
-      }
+      if (auto refused = checkCode(v[1], kCodeTypeUnbind, v[2])) return *refused;
       if (store_.SetEmail(record->account, "") != StoreResult::kOk) {
         return refuse(kCodeServerError, "服务器内部错误");
       }
       return done("邮箱解绑成功");
     }
     case AccountAction::kRecoverPassword: {
-      // email, crc, newpassword
-      const auto record = store_.FindByEmail(v[0]);
-      if (!record) return refuse(kCodeRefused, "该邮箱未绑定任何账号");
+      // email, crc, newpassword. The code is checked before the address is
+      // looked up, so that the reply does not tell which addresses are bound.
       if (v[2].empty() || v[2].size() > kMaxPasswordBytes) {
         return refuse(kCodeBadRequest, "新密码长度不符合要求");
       }
-      if (!store_.TakeVerificationCode(v[0], v[1], now)) {
-        return refuse(kCodeRefused, "验证码错误或已过期");
-      }
+      if (auto refused = checkCode(v[0], kCodeTypeRecover, v[1])) return *refused;
+      const auto record = store_.FindByEmail(v[0]);
+      if (!record) return refuse(kCodeRefused, "该邮箱未绑定任何账号");
       const PasswordHash hash = HashPassword(v[2], config_.passwordIterations);
       if (store_.SetPassword(record->account, hash) != StoreResult::kOk) {
         return refuse(kCodeServerError, "服务器内部错误");

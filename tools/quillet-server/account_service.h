@@ -16,7 +16,9 @@
 #include "core/account/account_operations.h"
 #include "http_exchange.h"
 #include "password_hash.h"
+#include "seen_signs.h"
 #include "server_log.h"
+#include "throttle.h"
 
 namespace quillet::server {
 
@@ -34,8 +36,26 @@ struct AccountServiceConfig {
   // Where e-mail verification codes go; no mail is sent. Empty: nowhere,
   // unless devMailLog writes them into the log (for a local service only).
   std::function<void(const std::string& email, const std::string& code)> onVerificationCode;
+  // When sessions end (see AccountStore).
+  SessionLimits sessions;
   bool devMailLog = false;
+  // Sign-ins, password changes and verification codes checked: per account
+  // (or e-mail address) and per client address. Every try counts until it
+  // succeeds; past the free ones the key waits, the wait doubling up to the
+  // cap. The account's cap is short, so an attacker cannot keep its owner
+  // out for long; the address's is long, so one address cannot guess much.
+  ThrottlePolicy accountTries{5, 1, 60, 900};
+  ThrottlePolicy addressTries{20, 1, 900, 3600};
+  // Verification codes asked for, per e-mail address and per client address
+  // (each request counts: a mail is sent each time).
+  ThrottlePolicy emailCodeRequests{3, 60, 3600, 3600};
+  ThrottlePolicy addressCodeRequests{10, 60, 3600, 3600};
 };
+
+// What a verification code may be used for, as asked for in "type".
+inline constexpr char kCodeTypeBind[] = "1";
+inline constexpr char kCodeTypeRecover[] = "2";
+inline constexpr char kCodeTypeUnbind[] = "3";
 
 // Codes of the replies besides 200.
 enum AccountReplyCode : long {
@@ -46,6 +66,7 @@ enum AccountReplyCode : long {
   kCodeStale = 402,  // time stamp too far from the server's clock
   kCodeBadToken = 403,
   kCodeUnknown = 404,  // unknown action or application
+  kCodeTooMany = 429,  // too many tries: wait the seconds the message names
   kCodeServerError = 500,
 };
 
@@ -74,11 +95,26 @@ class AccountService {
   std::int64_t Now() const;
   std::int64_t UtcOffset() const;
   bool StampAcceptable(std::string_view stamp) const;
+  // The last Unix second at which StampAcceptable still passes `stamp`.
+  std::int64_t StampExpiry(std::string_view stamp) const;
   std::optional<std::string> AccountOf(const std::string& token);
+  // 0 when `key` and `client` may try now (the try is counted), otherwise
+  // the seconds to wait.
+  std::int64_t AdmitTry(const std::string& key, const std::string& client, std::int64_t now);
+  void TrySucceeded(const std::string& key, const std::string& client);
+  // The same work whether the account exists or not, so that timing does not
+  // tell which accounts exist.
+  bool PasswordMatches(const std::optional<AccountRecord>& record, std::string_view password) const;
 
   AccountStore& store_;
   AccountServiceConfig config_;
   ServerLog& log_;
+  PasswordHash dummyHash_;
+  Throttle accountTries_;
+  Throttle addressTries_;
+  Throttle emailCodeRequests_;
+  Throttle addressCodeRequests_;
+  SeenSigns seenSigns_;
 };
 
 }  // namespace quillet::server

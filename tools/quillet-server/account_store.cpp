@@ -1,12 +1,49 @@
 #include "account_store.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <utility>
+#include <vector>
+
+#include "core/text/digest.h"
 
 namespace quillet::server {
 namespace {
 
 constexpr int kBusyTimeoutMs = 5000;
 constexpr int kPingTimeoutMs = 200;
+// Sign-ins between two sweeps of ended sessions.
+constexpr unsigned kTokenPruneEvery = 256;
+// Tokens are 32 hexadecimal digits; their digests 64.
+constexpr std::size_t kClearTokenLength = 32;
+
+std::string TokenDigest(const std::string& token) { return Sha256Hex(token); }
+
+// The database holds password hashes and sessions: only its owner may read
+// it. SQLite gives its WAL and shared-memory files the main file's mode, so
+// making that one 0600 before SQLite opens it covers all three.
+bool MakePrivate(const std::string& path, std::string* error) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    if (errno == EACCES || errno == EROFS || errno == EPERM) {
+      if (error) *error = std::string("cannot write the database: ") + std::strerror(errno);
+    } else if (error) {
+      *error = std::strerror(errno);
+    }
+    return false;
+  }
+  struct stat st {};
+  bool ok = ::fstat(fd, &st) == 0;
+  if (ok && (st.st_mode & 077) != 0) ok = ::fchmod(fd, st.st_mode & 0700) == 0;
+  if (!ok && error)
+    *error = std::string("cannot make the database private: ") + std::strerror(errno);
+  ::close(fd);
+  return ok;
+}
 
 // A prepared statement that finalises itself.
 class Statement {
@@ -35,6 +72,7 @@ class Statement {
     return p == nullptr ? std::string() : std::string(static_cast<const char*>(p), n);
   }
   std::int64_t ColumnInt(int index) const { return sqlite3_column_int64(stmt_, index); }
+  void Reset() { sqlite3_reset(stmt_); }
 
  private:
   sqlite3_stmt* stmt_ = nullptr;
@@ -57,13 +95,15 @@ constexpr char kSchema[] =
     "CREATE TABLE IF NOT EXISTS tokens ("
     " token TEXT PRIMARY KEY NOT NULL,"
     " account TEXT NOT NULL,"
-    " created INTEGER NOT NULL);"
+    " created INTEGER NOT NULL,"
+    " last_used INTEGER NOT NULL DEFAULT 0);"
     "CREATE INDEX IF NOT EXISTS tokens_account ON tokens(account);"
     "CREATE TABLE IF NOT EXISTS verification_codes ("
     " email TEXT PRIMARY KEY NOT NULL,"
     " type TEXT NOT NULL,"
     " code TEXT NOT NULL,"
-    " expires INTEGER NOT NULL);";
+    " expires INTEGER NOT NULL,"
+    " tries INTEGER NOT NULL DEFAULT 0);";
 
 constexpr char kSelectColumns[] =
     "SELECT account, name, email, salt, hash, iterations, clock_days, last_clock_day, motions"
@@ -76,7 +116,8 @@ AccountStore::~AccountStore() { Close(); }
 bool AccountStore::Open(const std::string& path, std::string* error) {
   std::lock_guard lock(mutex_);
   if (db_ != nullptr) return true;
-  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
+  if (!MakePrivate(path, error)) return false;
+  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX;
   if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
     if (error) *error = db_ ? sqlite3_errmsg(db_) : "cannot open database";
     sqlite3_close(db_);
@@ -84,13 +125,38 @@ bool AccountStore::Open(const std::string& path, std::string* error) {
     return false;
   }
   sqlite3_busy_timeout(db_, kBusyTimeoutMs);
-  if (!Exec("PRAGMA journal_mode=WAL;") || !Exec("PRAGMA synchronous=NORMAL;") || !Exec(kSchema)) {
-    if (error) *error = sqlite3_errmsg(db_);
+  // A file it may read but not write would let the service start and then
+  // fail every change: refuse at once. The version write below proves it.
+  const bool readOnly = sqlite3_db_readonly(db_, "main") == 1;
+  if (readOnly || !Exec("PRAGMA journal_mode=WAL;") || !Exec("PRAGMA synchronous=NORMAL;") ||
+      !Exec(kSchema) || !Migrate() || !Exec("PRAGMA user_version = 2;")) {
+    if (error) *error = readOnly ? "the database is read-only" : sqlite3_errmsg(db_);
     sqlite3_close(db_);
     db_ = nullptr;
     return false;
   }
+  path_ = path;
   return true;
+}
+
+void AccountStore::SetErrorSink(std::function<void(const std::string&)> sink) {
+  std::lock_guard lock(mutex_);
+  errorSink_ = std::move(sink);
+}
+
+void AccountStore::SetSessionLimits(SessionLimits limits) {
+  std::lock_guard lock(mutex_);
+  sessions_ = limits;
+}
+
+StoreResult AccountStore::Failed(const char* what) {
+  if (errorSink_) {
+    const char* cause = db_ != nullptr ? sqlite3_errmsg(db_) : "database closed";
+    const int code = db_ != nullptr ? sqlite3_extended_errcode(db_) : 0;
+    errorSink_(std::string(what) + " failed on " + path_ + ": " + cause + " (sqlite " +
+               std::to_string(code) + ")");
+  }
+  return StoreResult::kFailed;
 }
 
 void AccountStore::Close() {
@@ -117,6 +183,53 @@ bool AccountStore::Ping(std::string* cause) {
   return ok;
 }
 
+// Databases made by earlier versions lack newer columns; they are added in
+// place, with defaults that keep every row's meaning.
+bool AccountStore::Migrate() {
+  const auto hasColumn = [this](const char* table, const char* column) {
+    Statement st(db_, (std::string("SELECT ") + column + " FROM " + table + " LIMIT 0").c_str());
+    return st.ok();
+  };
+  if (!hasColumn("verification_codes", "tries") &&
+      !Exec("ALTER TABLE verification_codes ADD COLUMN tries INTEGER NOT NULL DEFAULT 0")) {
+    return false;
+  }
+  if (!hasColumn("tokens", "last_used") &&
+      (!Exec("ALTER TABLE tokens ADD COLUMN last_used INTEGER NOT NULL DEFAULT 0") ||
+       !Exec("UPDATE tokens SET last_used = created"))) {
+    return false;
+  }
+  return HashClearTokens();
+}
+
+// Earlier versions kept tokens in clear; their sessions go on, under their
+// digests.
+bool AccountStore::HashClearTokens() {
+  std::vector<std::string> clear;
+  {
+    Statement st(db_, "SELECT token FROM tokens WHERE length(token) = ?1");
+    if (!st.ok()) return false;
+    st.Bind(1, static_cast<std::int64_t>(kClearTokenLength));
+    while (sqlite3_step(st.get()) == SQLITE_ROW) clear.push_back(st.Column(0));
+  }
+  if (clear.empty()) return true;
+  if (!Exec("BEGIN IMMEDIATE")) return false;
+  Statement st(db_, "UPDATE tokens SET token = ?2 WHERE token = ?1");
+  bool ok = st.ok();
+  for (const std::string& token : clear) {
+    if (!ok) break;
+    st.Bind(1, token);
+    st.Bind(2, TokenDigest(token));
+    ok = sqlite3_step(st.get()) == SQLITE_DONE;
+    st.Reset();
+  }
+  if (!ok || !Exec("COMMIT")) {
+    Exec("ROLLBACK");
+    return false;
+  }
+  return true;
+}
+
 bool AccountStore::Exec(const char* sql) {
   return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
@@ -125,11 +238,11 @@ StoreResult AccountStore::CreateAccount(const std::string& account, const std::s
                                         const PasswordHash& password, const std::string& markcode,
                                         std::int64_t now) {
   std::lock_guard lock(mutex_);
-  if (db_ == nullptr) return StoreResult::kFailed;
+  if (db_ == nullptr) return Failed(__func__);
   Statement st(db_,
                "INSERT INTO accounts (account, name, salt, hash, iterations, markcode, created)"
                " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
-  if (!st.ok()) return StoreResult::kFailed;
+  if (!st.ok()) return Failed(__func__);
   st.Bind(1, account);
   st.Bind(2, name);
   st.BindBlob(3, password.salt);
@@ -140,16 +253,22 @@ StoreResult AccountStore::CreateAccount(const std::string& account, const std::s
   const int rc = sqlite3_step(st.get());
   if (rc == SQLITE_DONE) return StoreResult::kOk;
   if ((sqlite3_extended_errcode(db_) & 0xFF) == SQLITE_CONSTRAINT) return StoreResult::kConflict;
-  return StoreResult::kFailed;
+  return Failed(__func__);
 }
 
 std::optional<AccountRecord> AccountStore::FindWhere(const char* where, const std::string& key) {
   std::lock_guard lock(mutex_);
   if (db_ == nullptr) return std::nullopt;
   Statement st(db_, (std::string(kSelectColumns) + where).c_str());
-  if (!st.ok()) return std::nullopt;
+  if (!st.ok()) {
+    Failed("reading an account");
+    return std::nullopt;
+  }
   st.Bind(1, key);
-  if (sqlite3_step(st.get()) != SQLITE_ROW) return std::nullopt;
+  if (const int rc = sqlite3_step(st.get()); rc != SQLITE_ROW) {
+    if (rc != SQLITE_DONE) Failed("reading an account");
+    return std::nullopt;
+  }
   AccountRecord r;
   r.account = st.Column(0);
   r.name = st.Column(1);
@@ -182,14 +301,14 @@ std::int64_t AccountStore::CountAccounts() {
 
 StoreResult AccountStore::Change(const char* sql, std::initializer_list<std::string> texts) {
   std::lock_guard lock(mutex_);
-  if (db_ == nullptr) return StoreResult::kFailed;
+  if (db_ == nullptr) return Failed(__func__);
   Statement st(db_, sql);
-  if (!st.ok()) return StoreResult::kFailed;
+  if (!st.ok()) return Failed(__func__);
   int index = 1;
   for (const std::string& t : texts) st.Bind(index++, t);
   if (sqlite3_step(st.get()) != SQLITE_DONE) {
     if ((sqlite3_extended_errcode(db_) & 0xFF) == SQLITE_CONSTRAINT) return StoreResult::kConflict;
-    return StoreResult::kFailed;
+    return Failed(__func__);
   }
   return sqlite3_changes(db_) > 0 ? StoreResult::kOk : StoreResult::kNotFound;
 }
@@ -200,8 +319,8 @@ StoreResult AccountStore::SetName(const std::string& account, const std::string&
 
 StoreResult AccountStore::SetPassword(const std::string& account, const PasswordHash& password) {
   std::lock_guard lock(mutex_);
-  if (db_ == nullptr) return StoreResult::kFailed;
-  if (!Exec("BEGIN IMMEDIATE")) return StoreResult::kFailed;
+  if (db_ == nullptr) return Failed(__func__);
+  if (!Exec("BEGIN IMMEDIATE")) return Failed(__func__);
   Statement st(db_, "UPDATE accounts SET salt = ?2, hash = ?3, iterations = ?4 WHERE account = ?1");
   Statement drop(db_, "DELETE FROM tokens WHERE account = ?1");
   bool ok = st.ok() && drop.ok();
@@ -218,6 +337,7 @@ StoreResult AccountStore::SetPassword(const std::string& account, const Password
     ok = sqlite3_step(drop.get()) == SQLITE_DONE;
   }
   if (!ok || !Exec("COMMIT")) {
+    Failed(__func__);
     Exec("ROLLBACK");
     return StoreResult::kFailed;
   }
@@ -230,8 +350,8 @@ StoreResult AccountStore::SetEmail(const std::string& account, const std::string
 
 StoreResult AccountStore::RenameAccount(const std::string& account, const std::string& newAccount) {
   std::lock_guard lock(mutex_);
-  if (db_ == nullptr) return StoreResult::kFailed;
-  if (!Exec("BEGIN IMMEDIATE")) return StoreResult::kFailed;
+  if (db_ == nullptr) return Failed(__func__);
+  if (!Exec("BEGIN IMMEDIATE")) return Failed(__func__);
   Statement st(db_, "UPDATE accounts SET account = ?2 WHERE account = ?1");
   Statement tokens(db_, "UPDATE tokens SET account = ?2 WHERE account = ?1");
   StoreResult result = StoreResult::kFailed;
@@ -249,6 +369,7 @@ StoreResult AccountStore::RenameAccount(const std::string& account, const std::s
     }
   }
   if (result != StoreResult::kOk || !Exec("COMMIT")) {
+    if (result != StoreResult::kConflict && result != StoreResult::kNotFound) Failed(__func__);
     Exec("ROLLBACK");
     return result == StoreResult::kOk ? StoreResult::kFailed : result;
   }
@@ -257,14 +378,14 @@ StoreResult AccountStore::RenameAccount(const std::string& account, const std::s
 
 StoreResult AccountStore::ClockIn(const std::string& account, std::int64_t day) {
   std::lock_guard lock(mutex_);
-  if (db_ == nullptr) return StoreResult::kFailed;
+  if (db_ == nullptr) return Failed(__func__);
   Statement st(db_,
                "UPDATE accounts SET clock_days = clock_days + 1, last_clock_day = ?2"
                " WHERE account = ?1 AND last_clock_day <> ?2");
-  if (!st.ok()) return StoreResult::kFailed;
+  if (!st.ok()) return Failed(__func__);
   st.Bind(1, account);
   st.Bind(2, day);
-  if (sqlite3_step(st.get()) != SQLITE_DONE) return StoreResult::kFailed;
+  if (sqlite3_step(st.get()) != SQLITE_DONE) return Failed(__func__);
   return sqlite3_changes(db_) > 0 ? StoreResult::kOk : StoreResult::kConflict;
 }
 
@@ -275,33 +396,72 @@ StoreResult AccountStore::RecordMotion(const std::string& account) {
 StoreResult AccountStore::AddToken(const std::string& token, const std::string& account,
                                    std::int64_t now) {
   std::lock_guard lock(mutex_);
-  if (db_ == nullptr) return StoreResult::kFailed;
-  Statement st(db_, "INSERT INTO tokens (token, account, created) VALUES (?1, ?2, ?3)");
-  if (!st.ok()) return StoreResult::kFailed;
-  st.Bind(1, token);
+  if (db_ == nullptr) return Failed("storing a session");
+  if (++tokensSincePrune_ >= kTokenPruneEvery) {
+    tokensSincePrune_ = 0;
+    Statement sweep(db_, "DELETE FROM tokens WHERE last_used < ?1 OR created < ?2");
+    if (sweep.ok()) {
+      sweep.Bind(1, now - sessions_.idleSeconds);
+      sweep.Bind(2, now - sessions_.lifetimeSeconds);
+      if (sqlite3_step(sweep.get()) != SQLITE_DONE) Failed("removing ended sessions");
+    }
+  }
+  Statement st(db_,
+               "INSERT INTO tokens (token, account, created, last_used) VALUES (?1, ?2, ?3, ?3)");
+  if (!st.ok()) return Failed("storing a session");
+  st.Bind(1, TokenDigest(token));
   st.Bind(2, account);
   st.Bind(3, now);
-  return sqlite3_step(st.get()) == SQLITE_DONE ? StoreResult::kOk : StoreResult::kFailed;
+  return sqlite3_step(st.get()) == SQLITE_DONE ? StoreResult::kOk : Failed("storing a session");
 }
 
-std::optional<std::string> AccountStore::AccountOfToken(const std::string& token) {
+std::optional<std::string> AccountStore::AccountOfToken(const std::string& token,
+                                                        std::int64_t now) {
   std::lock_guard lock(mutex_);
   if (db_ == nullptr || token.empty()) return std::nullopt;
-  Statement st(db_, "SELECT account FROM tokens WHERE token = ?1");
-  if (!st.ok()) return std::nullopt;
-  st.Bind(1, token);
-  if (sqlite3_step(st.get()) != SQLITE_ROW) return std::nullopt;
-  return st.Column(0);
+  const std::string digest = TokenDigest(token);
+  std::string account;
+  std::int64_t created = 0;
+  std::int64_t lastUsed = 0;
+  {
+    Statement st(db_, "SELECT account, created, last_used FROM tokens WHERE token = ?1");
+    if (!st.ok()) {
+      Failed("reading a session");
+      return std::nullopt;
+    }
+    st.Bind(1, digest);
+    const int rc = sqlite3_step(st.get());
+    if (rc != SQLITE_ROW) {
+      if (rc != SQLITE_DONE) Failed("reading a session");
+      return std::nullopt;
+    }
+    account = st.Column(0);
+    created = st.ColumnInt(1);
+    lastUsed = st.ColumnInt(2);
+  }
+  const bool ended =
+      now - lastUsed > sessions_.idleSeconds || now - created > sessions_.lifetimeSeconds;
+  // A use is written at most once a minute: reads stay reads.
+  if (!ended && now - lastUsed < 60) return account;
+  Statement st(db_, ended ? "DELETE FROM tokens WHERE token = ?1"
+                          : "UPDATE tokens SET last_used = ?2 WHERE token = ?1");
+  if (st.ok()) {
+    st.Bind(1, digest);
+    if (!ended) st.Bind(2, now);
+    if (sqlite3_step(st.get()) != SQLITE_DONE) Failed("recording a session's use");
+  }
+  if (ended) return std::nullopt;
+  return account;
 }
 
 StoreResult AccountStore::PutVerificationCode(const std::string& email, const std::string& type,
                                               const std::string& code, std::int64_t expires) {
   std::lock_guard lock(mutex_);
-  if (db_ == nullptr) return StoreResult::kFailed;
+  if (db_ == nullptr) return Failed(__func__);
   Statement st(db_,
                "INSERT INTO verification_codes (email, type, code, expires) VALUES (?1, ?2, ?3, ?4)"
-               " ON CONFLICT(email) DO UPDATE SET type = ?2, code = ?3, expires = ?4");
-  if (!st.ok()) return StoreResult::kFailed;
+               " ON CONFLICT(email) DO UPDATE SET type = ?2, code = ?3, expires = ?4, tries = 0");
+  if (!st.ok()) return Failed(__func__);
   st.Bind(1, email);
   st.Bind(2, type);
   st.Bind(3, code);
@@ -309,17 +469,57 @@ StoreResult AccountStore::PutVerificationCode(const std::string& email, const st
   return sqlite3_step(st.get()) == SQLITE_DONE ? StoreResult::kOk : StoreResult::kFailed;
 }
 
-bool AccountStore::TakeVerificationCode(const std::string& email, const std::string& code,
-                                        std::int64_t now) {
+CodeCheck AccountStore::TakeVerificationCode(const std::string& email, const std::string& type,
+                                             const std::string& code, std::int64_t now) {
   std::lock_guard lock(mutex_);
-  if (db_ == nullptr || code.empty()) return false;
-  Statement st(db_,
-               "DELETE FROM verification_codes WHERE email = ?1 AND code = ?2 AND expires >= ?3");
-  if (!st.ok()) return false;
-  st.Bind(1, email);
-  st.Bind(2, code);
-  st.Bind(3, now);
-  return sqlite3_step(st.get()) == SQLITE_DONE && sqlite3_changes(db_) > 0;
+  if (db_ == nullptr) return CodeCheck::kFailed;
+  if (!Exec("BEGIN IMMEDIATE")) {
+    Failed("checking a verification code");
+    return CodeCheck::kFailed;
+  }
+  CodeCheck result = CodeCheck::kFailed;
+  {
+    Statement find(db_,
+                   "SELECT type, code, expires, tries FROM verification_codes WHERE email = ?1");
+    if (find.ok()) {
+      find.Bind(1, email);
+      const int rc = sqlite3_step(find.get());
+      if (rc == SQLITE_DONE) {
+        result = CodeCheck::kNone;
+      } else if (rc == SQLITE_ROW) {
+        const bool expired = find.ColumnInt(2) < now;
+        const std::int64_t tries = find.ColumnInt(3);
+        const bool right = !code.empty() && find.Column(0) == type && find.Column(1) == code;
+        find.Reset();
+        const char* sql = nullptr;
+        if (expired || tries >= kMaxCodeTries) {
+          sql = "DELETE FROM verification_codes WHERE email = ?1";
+          result = CodeCheck::kNone;
+        } else if (right) {
+          sql = "DELETE FROM verification_codes WHERE email = ?1";
+          result = CodeCheck::kTaken;
+        } else {
+          sql = tries + 1 >= kMaxCodeTries
+                    ? "DELETE FROM verification_codes WHERE email = ?1"
+                    : "UPDATE verification_codes SET tries = tries + 1 WHERE email = ?1";
+          result = CodeCheck::kWrong;
+        }
+        Statement change(db_, sql);
+        if (!change.ok()) {
+          result = CodeCheck::kFailed;
+        } else {
+          change.Bind(1, email);
+          if (sqlite3_step(change.get()) != SQLITE_DONE) result = CodeCheck::kFailed;
+        }
+      }
+    }
+  }
+  if (result == CodeCheck::kFailed || !Exec("COMMIT")) {
+    Failed("checking a verification code");
+    Exec("ROLLBACK");
+    return CodeCheck::kFailed;
+  }
+  return result;
 }
 
 }  // namespace quillet::server

@@ -94,6 +94,9 @@ int main(int argc, char** argv) {
   sigaddset(&stopSignals, SIGINT);
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
   signal(SIGPIPE, SIG_IGN);
+  // A file size limit reached (a quota, a full volume) must fail the write,
+  // which is logged and answered, not end the service.
+  signal(SIGXFSZ, SIG_IGN);
 
   log->Event(
       LogLevel::kInfo, "start", "ok",

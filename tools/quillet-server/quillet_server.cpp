@@ -24,6 +24,10 @@ bool QuilletServer::Start(std::string* error) {
     if (error) *error = "cannot open the database " + config_.dbPath + ": " + cause;
     return false;
   }
+  store_.SetErrorSink([log = config_.log](const std::string& what) {
+    log->Event(LogLevel::kError, "store", "failed", LogField(what, 600));
+  });
+  store_.SetSessionLimits(config_.account.sessions);
   account_ = std::make_unique<AccountService>(store_, config_.account, *config_.log);
   routes_ = HttpRoutes();
   account_->Register(routes_);

@@ -50,7 +50,20 @@ class AccountServerTest : public ::testing::Test {
     return Post("//api.php?act=" + action + "&app=" + kTestAppId, body);
   }
 
-  ServerUnderTest server_;
+  // These cases send many refused requests from one address on purpose;
+  // throttling has suites of its own and must not turn their refusals into
+  // waits.
+  static server::AccountServiceConfig WithoutWaits() {
+    server::AccountServiceConfig config;
+    for (server::ThrottlePolicy* policy :
+         {&config.accountTries, &config.addressTries, &config.emailCodeRequests,
+          &config.addressCodeRequests}) {
+      policy->freeAttempts = 100000;
+    }
+    return config;
+  }
+
+  ServerUnderTest server_{{}, WithoutWaits()};
 };
 
 TEST_F(AccountServerTest, RefusesBadSignsStampsAndFields) {
@@ -83,8 +96,10 @@ TEST_F(AccountServerTest, RefusesBadSignsStampsAndFields) {
   for (const auto& c : cases) {
     EXPECT_EQ(CodeOf(Api(c.action, c.body)), c.code) << c.name;
   }
-  EXPECT_EQ(CodeOf(Post("/api.php?act=user_logon&app=10000", SignedBody(fields, stamp))), 201);
-  EXPECT_EQ(CodeOf(Post("/api.php?act=user_logon&app=9", SignedBody(fields, stamp))), 404);
+  // (Each accepted body is good once; these are new ones.)
+  const std::string other = "account=123456789&password=y&markcode=m";
+  EXPECT_EQ(CodeOf(Post("/api.php?act=user_logon&app=10000", SignedBody(other, stamp))), 201);
+  EXPECT_EQ(CodeOf(Post("/api.php?act=user_logon&app=9", SignedBody(other, stamp))), 404);
   EXPECT_EQ(server_.server().Store().CountAccounts(), 0);
 }
 
@@ -187,7 +202,7 @@ TEST_F(AccountServerTest, ThousandConcurrentSignInsLoseNothing) {
   for (const auto& list : sessions) {
     for (const auto& [account, token] : list) {
       tokens.insert(token);
-      EXPECT_EQ(server_.server().Store().AccountOfToken(token), account);
+      EXPECT_EQ(server_.server().Store().AccountOfToken(token, std::time(nullptr)), account);
       const auto record = server_.server().Store().FindAccount(account);
       ASSERT_TRUE(record.has_value());
       EXPECT_EQ(record->name, account);

@@ -6,13 +6,17 @@
 #include <map>
 #include <mutex>
 
+#include "core/script/json_object.h"
+
 namespace quillet::test {
 
-LocalDateTime LocalWallClock::LocalNow() const {
+namespace {
+
+LocalDateTime LocalAt(std::int64_t offsetSeconds) {
   timeval tv{};
   gettimeofday(&tv, nullptr);
   std::tm local{};
-  const std::time_t seconds = tv.tv_sec;
+  const std::time_t seconds = tv.tv_sec + offsetSeconds;
   localtime_r(&seconds, &local);
   return {local.tm_year + 1900,
           local.tm_mon + 1,
@@ -21,6 +25,33 @@ LocalDateTime LocalWallClock::LocalNow() const {
           local.tm_min,
           local.tm_sec,
           static_cast<int>(tv.tv_usec / 1000)};
+}
+
+}  // namespace
+
+LocalDateTime AdvancingClock::LocalNow() const { return LocalAt(offset_->load()); }
+
+std::int64_t AdvancingClock::UnixNow() const {
+  return static_cast<std::int64_t>(std::time(nullptr)) + offset_->load();
+}
+
+std::function<std::int64_t()> AdvancingClock::UnixSource() const {
+  return
+      [offset = offset_] { return static_cast<std::int64_t>(std::time(nullptr)) + offset->load(); };
+}
+
+LocalDateTime LocalWallClock::LocalNow() const { return LocalAt(0); }
+
+server::AccountServiceConfig ConfigWithClock(const AdvancingClock& clock) {
+  server::AccountServiceConfig config;
+  config.unixNow = clock.UnixSource();
+  return config;
+}
+
+Text JsonMember(const Text& json, const char* name) {
+  JsonObject object;
+  object.Parse(json);
+  return object.GetText(name);
 }
 
 TempFolder::TempFolder() {

@@ -4,7 +4,10 @@
 // bundled server started in-process on a free port with a database in a
 // temporary folder.
 
+#include <atomic>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -36,6 +39,28 @@ class LocalWallClock final : public Clock {
  public:
   LocalDateTime LocalNow() const override;
 };
+
+// The machine's clock moved forward by a settable number of seconds, for the
+// server (Unix time) and for clients (their local wall clock) alike, so that
+// tests can let minutes pass at once.
+class AdvancingClock final : public Clock {
+ public:
+  LocalDateTime LocalNow() const override;
+  std::int64_t UnixNow() const;
+  void Advance(std::int64_t seconds) { offset_->fetch_add(seconds); }
+  // For AccountServiceConfig::unixNow; shares the offset with this clock.
+  std::function<std::int64_t()> UnixSource() const;
+
+ private:
+  std::shared_ptr<std::atomic<std::int64_t>> offset_ =
+      std::make_shared<std::atomic<std::int64_t>>(0);
+};
+
+// An account service configuration whose clock is `clock`'s.
+server::AccountServiceConfig ConfigWithClock(const AdvancingClock& clock);
+
+// The text of member `name` of a JSON object text (a reply's message).
+Text JsonMember(const Text& json, const char* name);
 
 class FixedIdentity final : public MachineIdentity {
  public:

@@ -13,8 +13,9 @@ extern char** environ;
 
 namespace quillet::test {
 
-ServerProcess::ServerProcess(std::vector<std::string> args) {
+ServerProcess::ServerProcess(std::vector<std::string> args, std::vector<std::string> launcher) {
   args.insert(args.begin(), QUILLET_SERVER_EXE);
+  args.insert(args.begin(), launcher.begin(), launcher.end());
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);

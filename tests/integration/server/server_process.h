@@ -13,8 +13,9 @@ namespace quillet::test {
 
 class ServerProcess {
  public:
-  // Starts QUILLET_SERVER_EXE with `args`.
-  explicit ServerProcess(std::vector<std::string> args);
+  // Starts QUILLET_SERVER_EXE with `args`, through `launcher` when given
+  // (a command that runs the rest of its line, e.g. to change the user).
+  explicit ServerProcess(std::vector<std::string> args, std::vector<std::string> launcher = {});
   ~ServerProcess();  // SIGKILL when still running
   ServerProcess(const ServerProcess&) = delete;
   ServerProcess& operator=(const ServerProcess&) = delete;

@@ -8,10 +8,13 @@
 #include <httplib.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -223,6 +226,66 @@ TEST(ServerProcess, UnusableDatabaseIsReported) {
   EXPECT_EQ(process.Wait(), 1);
   const std::string out = process.ReadToEnd();
   EXPECT_NE(out.find("/nonexistent-folder/x.db"), std::string::npos) << out;
+}
+
+// A database file the service may read but not write would let it start and
+// then fail every change: it refuses to start, naming the file.
+TEST(ServerProcess, ReadOnlyDatabaseIsRefusedNamingThePath) {
+  TempFolder folder;
+  const std::filesystem::path db = folder.path() / "accounts.db";
+  {
+    server::AccountStore store;
+    std::string error;
+    ASSERT_TRUE(store.Open(db.string(), &error)) << error;
+  }
+  std::filesystem::permissions(db, std::filesystem::perms(0444));
+  // Root writes any file: run the service as an unprivileged user then.
+  std::vector<std::string> launcher;
+  if (geteuid() == 0) {
+    std::filesystem::permissions(folder.path(), std::filesystem::perms(0755));
+    launcher = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+  }
+  ServerProcess process({"--port", "0", "--https-port", "off", "--db", db.string()}, launcher);
+  EXPECT_EQ(process.Wait(), 1);
+  const std::string out = process.ReadToEnd();
+  EXPECT_NE(out.find(db.string()), std::string::npos) << out;
+  EXPECT_NE(out.find("cannot write the database"), std::string::npos) << out;
+}
+
+// The volume fills up (here: the process's file size limit drops to 1 KiB):
+// changes fail with 500 and a log line naming the database and the cause;
+// reads go on; once there is room again, changes succeed without a restart.
+TEST(ServerProcess, FullDiskIsLoggedAndOvercome) {
+  TempFolder folder;
+  const std::string db = (folder.path() / "accounts.db").string();
+  ServerProcess process(
+      {"--port", "0", "--https-port", "off", "--db", db, "--app-key", kTestAppKey});
+  const std::string baseUrl = process.UrlAfter(kAccountLine);
+  ASSERT_FALSE(baseUrl.empty()) << process.output();
+  const LocalWallClock clock;
+  const FixedIdentity identity;
+  const AccountClient client = ClientFor(baseUrl, clock, identity);
+  Text message;
+  ASSERT_EQ(client.RegisterUser("111111111", "secret", "", "", &message), 200) << message;
+
+  rlimit before{};
+  ASSERT_EQ(prlimit(process.pid(), RLIMIT_FSIZE, nullptr, &before), 0);
+  const rlimit full{1024, before.rlim_max};
+  ASSERT_EQ(prlimit(process.pid(), RLIMIT_FSIZE, &full, nullptr), 0);
+  EXPECT_EQ(client.RegisterUser("222222222", "secret", "", "", &message), 500) << message;
+  EXPECT_EQ(client.LogOn("111111111", "wrong", &message), 201);
+  const std::string logged = process.ReadUntil("store failed");
+  const std::size_t at = logged.find("store failed");
+  ASSERT_NE(at, std::string::npos) << logged;
+  const std::string line = logged.substr(at, logged.find('\n', at) - at);
+  EXPECT_NE(line.find(db), std::string::npos) << line;
+  EXPECT_NE(line.find("full"), std::string::npos) << line;
+
+  ASSERT_EQ(prlimit(process.pid(), RLIMIT_FSIZE, &before, nullptr), 0);
+  EXPECT_EQ(client.RegisterUser("222222222", "secret", "", "", &message), 200) << message;
+  EXPECT_EQ(client.LogOn("222222222", "secret", &message), 200) << message;
+  process.Signal(SIGTERM);
+  EXPECT_EQ(process.Wait(), 0);
 }
 
 }  // namespace

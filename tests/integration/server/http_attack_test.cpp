@@ -1,0 +1,172 @@
+// The service's HTTP layer under the attacks a few sockets can mount:
+// slow, idle and half-open connections, oversized and endless requests, on
+// the plain and the TLS listener. The server runs in-process with short
+// deadlines; every flood is bounded in count and time.
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "account_test_support.h"
+#include "loopback_client.h"
+#include "quillet_server.h"
+
+namespace quillet::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+class HttpAttackTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    folder_ = new TempFolder();
+    server::ServerConfig config;
+    config.port = 0;
+    config.tlsPort = 0;
+    config.dbPath = (folder_->path() / "accounts.db").string();
+    config.log = std::make_shared<server::ServerLog>(server::LogLevel::kError);
+    config.limits.requestTimeout = 1500ms;
+    config.limits.handshakeTimeout = 1000ms;
+    config.limits.maxBodyBytes = 64 * 1024;
+    server_ = new server::QuilletServer(config);
+    std::string error;
+    started_ = server_->Start(&error);
+    ASSERT_TRUE(started_) << error;
+  }
+  static void TearDownTestSuite() {
+    delete server_;
+    delete folder_;
+  }
+
+  // The health page over plain HTTP, with a deadline well inside the
+  // server's own: a reply shows the attack did not hold the service.
+  static int HealthStatus() {
+    httplib::Client http("127.0.0.1", server_->Port());
+    http.set_connection_timeout(3);
+    http.set_read_timeout(3);
+    const auto res = http.Get("/healthz");
+    return res ? res->status : 0;
+  }
+  static int TlsHealthStatus() {
+    httplib::SSLClient https("127.0.0.1", server_->TlsPort());
+    https.enable_server_certificate_verification(false);
+    https.set_connection_timeout(3);
+    https.set_read_timeout(3);
+    const auto res = https.Get("/healthz");
+    return res ? res->status : 0;
+  }
+
+  static inline TempFolder* folder_ = nullptr;
+  static inline server::QuilletServer* server_ = nullptr;
+  static inline bool started_ = false;
+};
+
+// Hundreds of idle connections, connections trickling a header byte at a
+// time and half-open TLS handshakes: a normal request on either listener is
+// still answered, and the slow ones are dropped once their deadline passes.
+TEST_F(HttpAttackTest, SlowIdleAndHalfOpenConnectionsDoNotHoldTheService) {
+  std::vector<std::unique_ptr<LoopbackClient>> idle;
+  std::vector<std::unique_ptr<LoopbackClient>> trickling;
+  std::vector<std::unique_ptr<LoopbackClient>> halfOpen;
+  for (int i = 0; i < 200; ++i) idle.push_back(std::make_unique<LoopbackClient>(server_->Port()));
+  for (int i = 0; i < 64; ++i) {
+    trickling.push_back(std::make_unique<LoopbackClient>(server_->Port()));
+    trickling.back()->Send("POST /api.php?act=user_logon&app=10000 HTTP/1.1\r\nHost: x\r\n");
+  }
+  for (int i = 0; i < 16; ++i) {
+    halfOpen.push_back(std::make_unique<LoopbackClient>(server_->TlsPort()));
+    halfOpen.back()->Send(std::string("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03", 11));
+  }
+  for (const auto& c : idle) ASSERT_TRUE(c->ok());
+
+  // While they trickle (one byte each, every 100 ms), requests get through.
+  for (int round = 0; round < 5; ++round) {
+    for (const auto& c : trickling) c->Send("X");
+    EXPECT_EQ(HealthStatus(), 200) << round;
+    EXPECT_EQ(TlsHealthStatus(), 200) << round;
+    std::this_thread::sleep_for(100ms);
+  }
+  // Past the request deadline (1.5 s here) every one of them is closed,
+  // however steadily it trickled.
+  for (int round = 0; round < 15; ++round) {
+    for (const auto& c : trickling) c->Send("X");
+    std::this_thread::sleep_for(100ms);
+  }
+  int closed = 0;
+  for (const auto& c : trickling) closed += c->ClosedWithin(2000ms) ? 1 : 0;
+  EXPECT_EQ(closed, 64);
+  closed = 0;
+  for (const auto& c : halfOpen) closed += c->ClosedWithin(2000ms) ? 1 : 0;
+  EXPECT_EQ(closed, 16);
+  closed = 0;
+  for (const auto& c : idle) closed += c->ClosedWithin(2000ms) ? 1 : 0;
+  EXPECT_EQ(closed, 200);
+  EXPECT_EQ(HealthStatus(), 200);
+}
+
+// A chunked body longer than the cap is refused with 413 as it arrives, on
+// both listeners, like a body with a length.
+TEST_F(HttpAttackTest, ChunkedBodyOverTheCapIsRefused) {
+  const std::string piece(8192, 'a');
+  const auto provider = [&piece](std::size_t offset, httplib::DataSink& sink) {
+    if (offset >= 4u << 20) {  // 4 MiB at most, should the server read on
+      sink.done();
+      return true;
+    }
+    return sink.write(piece.data(), piece.size());
+  };
+  httplib::Client http("127.0.0.1", server_->Port());
+  http.set_read_timeout(5);
+  auto res = http.Post("/api.php?act=user_logon&app=10000", provider, "text/plain");
+  ASSERT_TRUE(res) << httplib::to_string(res.error());
+  EXPECT_EQ(res->status, 413);
+
+  httplib::SSLClient https("127.0.0.1", server_->TlsPort());
+  https.enable_server_certificate_verification(false);
+  https.set_read_timeout(5);
+  res = https.Post("/api.php?act=user_logon&app=10000", provider, "text/plain");
+  ASSERT_TRUE(res) << httplib::to_string(res.error());
+  EXPECT_EQ(res->status, 413);
+
+  const std::string big(128 * 1024, 'a');
+  res = https.Post("/api.php?act=user_logon&app=10000", big, "text/plain");
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 413);
+  EXPECT_EQ(TlsHealthStatus(), 200);
+}
+
+// Too many header lines or too many header bytes: 431 on both listeners.
+TEST_F(HttpAttackTest, HeaderCountAndSizeAreBounded) {
+  httplib::Headers many;
+  for (int i = 0; i < 1000; ++i) many.emplace("X-Line-" + std::to_string(i), "v");
+  const httplib::Headers huge = {{"X-Huge", std::string(64 * 1024, 'h')}};
+  httplib::Client http("127.0.0.1", server_->Port());
+  httplib::SSLClient https("127.0.0.1", server_->TlsPort());
+  https.enable_server_certificate_verification(false);
+  for (const httplib::Headers* headers : {&many, &huge}) {
+    auto res = http.Get("/healthz", *headers);
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 431);
+    res = https.Get("/healthz", *headers);
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 431);
+  }
+  // An endless stream of header lines is cut off, not read forever.
+  LoopbackClient endless(server_->Port());
+  ASSERT_TRUE(endless.Send("GET /healthz HTTP/1.1\r\nHost: x\r\n"));
+  std::string reply;
+  bool cut = false;
+  for (int i = 0; i < 4000 && !cut; ++i) {
+    cut = !endless.Send("X-Again-" + std::to_string(i) + ": yes\r\n");
+  }
+  EXPECT_TRUE(cut || endless.ClosedWithin(3000ms, &reply)) << reply;
+  EXPECT_EQ(HealthStatus(), 200);
+}
+
+}  // namespace
+}  // namespace quillet::test
