@@ -10,8 +10,16 @@
 
 namespace quillet::test {
 
-LoopbackClient::LoopbackClient(int port) {
+LoopbackClient::LoopbackClient(int port, const char* source) {
   fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in from{};
+  from.sin_family = AF_INET;
+  if (fd_ >= 0 && (inet_pton(AF_INET, source, &from.sin_addr) != 1 ||
+                   bind(fd_, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0)) {
+    close(fd_);
+    fd_ = -1;
+    return;
+  }
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(static_cast<std::uint16_t>(port));

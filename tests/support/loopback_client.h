@@ -11,8 +11,10 @@ namespace quillet::test {
 
 class LoopbackClient {
  public:
-  // Connects to 127.0.0.1:`port`; ok() tells whether it did.
-  explicit LoopbackClient(int port);
+  // Connects to 127.0.0.1:`port` from `source` (another loopback address
+  // such as "127.0.0.2" stands for another client machine); ok() tells
+  // whether it did.
+  explicit LoopbackClient(int port, const char* source = "127.0.0.1");
   ~LoopbackClient();
   LoopbackClient(const LoopbackClient&) = delete;
   LoopbackClient& operator=(const LoopbackClient&) = delete;

@@ -91,7 +91,7 @@ AccountService::AccountService(AccountStore& store, AccountServiceConfig config,
     : store_(store),
       config_(std::move(config)),
       log_(log),
-      dummyHash_(HashPassword("", config_.passwordIterations)),
+      dummyHash_(HashPassword("", config_.passwordCost)),
       accountTries_(config_.accountTries),
       addressTries_(config_.addressTries),
       emailCodeRequests_(config_.emailCodeRequests),
@@ -225,7 +225,12 @@ AccountReply AccountService::Handle(std::string_view action, std::string_view ap
   const auto values = ReadOrderedFields(signedText, names);
   if (!values) return reply(kCodeBadRequest, "参数不完整");
   if (!StampAcceptable(values->back())) return reply(kCodeStale, "请求已过期，请校准系统时间");
-  if (!seenSigns_.FirstUse(sign, StampExpiry(values->back()), Now())) {
+  // A repeat of a request that reads (get_info) or only says "still here"
+  // (motion) gives an eavesdropper nothing the first reply did not; every
+  // other action grants or changes something and is done once.
+  const bool repeatable =
+      op->action == AccountAction::kGetInfo || op->action == AccountAction::kMotion;
+  if (!repeatable && !seenSigns_.FirstUse(sign, StampExpiry(values->back()), Now())) {
     return reply(kCodeStale, "重复的请求已被拒绝");
   }
 
@@ -280,7 +285,7 @@ AccountService::Outcome AccountService::Dispatch(AccountAction action,
       }
       if (!IsStorableName(name)) return refuse(kCodeBadRequest, "昵称过长或含有不允许的字符");
       if (name.empty()) name = user;
-      const PasswordHash hash = HashPassword(password, config_.passwordIterations);
+      const PasswordHash hash = HashPassword(password, config_.passwordCost);
       switch (store_.CreateAccount(user, name, hash, v[4], now)) {
         case StoreResult::kOk:
           return done("注册成功");
@@ -297,6 +302,12 @@ AccountService::Outcome AccountService::Dispatch(AccountAction action,
       const auto record = store_.FindAccount(v[0]);
       if (!PasswordMatches(record, v[1])) return refuse(kCodeRefused, "账号或密码错误");
       TrySucceeded(key, client);
+      if (NeedsRehash(record->password, config_.passwordCost)) {
+        // Only now is the clear password at hand to make the stronger hash;
+        // a failure leaves the old one, which still works.
+        store_.ReplacePasswordHash(record->account, record->password,
+                                   HashPassword(v[1], config_.passwordCost));
+      }
       const std::string token = RandomHex(16);
       if (store_.AddToken(token, record->account, now) != StoreResult::kOk) {
         return refuse(kCodeServerError, "服务器内部错误");
@@ -330,7 +341,7 @@ AccountService::Outcome AccountService::Dispatch(AccountAction action,
       if (v[2].empty() || v[2].size() > kMaxPasswordBytes) {
         return refuse(kCodeBadRequest, "新密码长度不符合要求");
       }
-      const PasswordHash hash = HashPassword(v[2], config_.passwordIterations);
+      const PasswordHash hash = HashPassword(v[2], config_.passwordCost);
       if (store_.SetPassword(record->account, hash) != StoreResult::kOk) {
         return refuse(kCodeServerError, "服务器内部错误");
       }
@@ -433,7 +444,7 @@ AccountService::Outcome AccountService::Dispatch(AccountAction action,
       if (auto refused = checkCode(v[0], kCodeTypeRecover, v[1])) return *refused;
       const auto record = store_.FindByEmail(v[0]);
       if (!record) return refuse(kCodeRefused, "该邮箱未绑定任何账号");
-      const PasswordHash hash = HashPassword(v[2], config_.passwordIterations);
+      const PasswordHash hash = HashPassword(v[2], config_.passwordCost);
       if (store_.SetPassword(record->account, hash) != StoreResult::kOk) {
         return refuse(kCodeServerError, "服务器内部错误");
       }
@@ -457,7 +468,7 @@ AccountService::Outcome AccountService::Dispatch(AccountAction action,
         }
       }
       if (!v[2].empty()) {
-        const PasswordHash hash = HashPassword(v[2], config_.passwordIterations);
+        const PasswordHash hash = HashPassword(v[2], config_.passwordCost);
         if (store_.SetPassword(v[1], hash) != StoreResult::kOk) {
           return refuse(kCodeServerError, "服务器内部错误");
         }

@@ -28,7 +28,8 @@ struct AccountServiceConfig {
   std::string cipherKey;  // empty: "data=" bodies are refused
   // How far a request's time stamp may be from the server's clock.
   std::int64_t timeToleranceSeconds = 300;
-  int passwordIterations = kDefaultPasswordIterations;
+  // Of new password hashes; older or cheaper ones are replaced at sign-in.
+  PasswordCost passwordCost;
   // Unix time in seconds; the system clock when empty.
   std::function<std::int64_t()> unixNow;
   // The local zone's offset from UTC in seconds; the machine's when empty.

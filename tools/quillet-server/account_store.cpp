@@ -139,7 +139,8 @@ bool AccountStore::Open(const std::string& path, std::string* error) {
   return true;
 }
 
-void AccountStore::SetErrorSink(std::function<void(const std::string&)> sink) {
+void AccountStore::SetErrorSink(
+    std::function<void(const std::string& operation, const std::string& cause)> sink) {
   std::lock_guard lock(mutex_);
   errorSink_ = std::move(sink);
 }
@@ -153,8 +154,7 @@ StoreResult AccountStore::Failed(const char* what) {
   if (errorSink_) {
     const char* cause = db_ != nullptr ? sqlite3_errmsg(db_) : "database closed";
     const int code = db_ != nullptr ? sqlite3_extended_errcode(db_) : 0;
-    errorSink_(std::string(what) + " failed on " + path_ + ": " + cause + " (sqlite " +
-               std::to_string(code) + ")");
+    errorSink_(what, std::string(cause) + " (sqlite " + std::to_string(code) + ")");
   }
   return StoreResult::kFailed;
 }
@@ -342,6 +342,23 @@ StoreResult AccountStore::SetPassword(const std::string& account, const Password
     return StoreResult::kFailed;
   }
   return found ? StoreResult::kOk : StoreResult::kNotFound;
+}
+
+StoreResult AccountStore::ReplacePasswordHash(const std::string& account, const PasswordHash& old,
+                                              const PasswordHash& stronger) {
+  std::lock_guard lock(mutex_);
+  if (db_ == nullptr) return Failed(__func__);
+  Statement st(db_,
+               "UPDATE accounts SET salt = ?2, hash = ?3, iterations = ?4"
+               " WHERE account = ?1 AND hash = ?5");
+  if (!st.ok()) return Failed(__func__);
+  st.Bind(1, account);
+  st.BindBlob(2, stronger.salt);
+  st.BindBlob(3, stronger.hash);
+  st.Bind(4, static_cast<std::int64_t>(stronger.iterations));
+  st.BindBlob(5, old.hash);
+  if (sqlite3_step(st.get()) != SQLITE_DONE) return Failed(__func__);
+  return sqlite3_changes(db_) > 0 ? StoreResult::kOk : StoreResult::kNotFound;
 }
 
 StoreResult AccountStore::SetEmail(const std::string& account, const std::string& email) {

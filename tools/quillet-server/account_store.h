@@ -59,9 +59,11 @@ class AccountStore {
   // cannot, also when the file can be read but not written.
   bool Open(const std::string& path, std::string* error);
 
-  // Called with a sentence naming the operation, the database and SQLite's
-  // cause whenever a statement fails (the service logs it).
-  void SetErrorSink(std::function<void(const std::string&)> sink);
+  // Called with the operation and SQLite's cause (message and extended
+  // code) whenever a statement fails; the service logs it with Path().
+  void SetErrorSink(
+      std::function<void(const std::string& operation, const std::string& cause)> sink);
+  const std::string& Path() const { return path_; }
   void SetSessionLimits(SessionLimits limits);
   void Close();
 
@@ -81,6 +83,10 @@ class AccountStore {
   StoreResult SetName(const std::string& account, const std::string& name);
   // Also ends every session of the account.
   StoreResult SetPassword(const std::string& account, const PasswordHash& password);
+  // Replaces the hash by a stronger one of the same password, when it is
+  // still `old` (a password change in between wins); sessions go on.
+  StoreResult ReplacePasswordHash(const std::string& account, const PasswordHash& old,
+                                  const PasswordHash& stronger);
   StoreResult SetEmail(const std::string& account, const std::string& email);
   StoreResult RenameAccount(const std::string& account, const std::string& newAccount);
   // kConflict when the account clocked in on `day` already.
@@ -114,7 +120,7 @@ class AccountStore {
   std::mutex mutex_;
   sqlite3* db_ = nullptr;
   std::string path_;
-  std::function<void(const std::string&)> errorSink_;
+  std::function<void(const std::string&, const std::string&)> errorSink_;
   SessionLimits sessions_;
   unsigned tokensSincePrune_ = 0;
 };

@@ -3,6 +3,7 @@
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
+#include <sodium.h>
 
 #include <stdexcept>
 
@@ -33,9 +34,45 @@ std::string Derive(std::string_view password, std::string_view salt, int iterati
   return out;
 }
 
+constexpr std::string_view kArgon2idPrefix = "$argon2id$";
+
+void EnsureSodium() {
+  // Thread-safe and idempotent; -1 only when no random source exists.
+  static const bool ready = sodium_init() >= 0;
+  if (!ready) throw std::runtime_error("libsodium cannot start");
+}
+
+bool IsArgon2id(const PasswordHash& stored) {
+  return stored.hash.compare(0, kArgon2idPrefix.size(), kArgon2idPrefix) == 0 &&
+         stored.hash.size() < crypto_pwhash_STRBYTES;
+}
+
 }  // namespace
 
-PasswordHash HashPassword(std::string_view password, int iterations) {
+PasswordCost CheapestPasswordCost() {
+  return PasswordCost{crypto_pwhash_argon2id_OPSLIMIT_MIN, crypto_pwhash_argon2id_MEMLIMIT_MIN};
+}
+
+PasswordHash HashPassword(std::string_view password, const PasswordCost& cost) {
+  EnsureSodium();
+  char text[crypto_pwhash_STRBYTES];
+  if (crypto_pwhash_str_alg(text, password.data(), password.size(), cost.passes, cost.memoryBytes,
+                            crypto_pwhash_ALG_ARGON2ID13) != 0) {
+    // Out of memory: refuse rather than store something weaker.
+    throw std::runtime_error("password hashing failed");
+  }
+  PasswordHash result;
+  result.hash = text;
+  return result;
+}
+
+bool NeedsRehash(const PasswordHash& stored, const PasswordCost& cost) {
+  if (!IsArgon2id(stored)) return true;
+  EnsureSodium();
+  return crypto_pwhash_str_needs_rehash(stored.hash.c_str(), cost.passes, cost.memoryBytes) != 0;
+}
+
+PasswordHash HashPasswordPbkdf2(std::string_view password, int iterations) {
   PasswordHash result;
   result.salt = RandomBytes(kSaltBytes);
   result.iterations = iterations < 1 ? 1 : iterations;
@@ -44,6 +81,10 @@ PasswordHash HashPassword(std::string_view password, int iterations) {
 }
 
 bool VerifyPassword(std::string_view password, const PasswordHash& stored) {
+  if (IsArgon2id(stored)) {
+    EnsureSodium();
+    return crypto_pwhash_str_verify(stored.hash.c_str(), password.data(), password.size()) == 0;
+  }
   if (stored.hash.size() != kHashBytes || stored.iterations < 1) return false;
   const std::string derived = Derive(password, stored.salt, stored.iterations);
   return CRYPTO_memcmp(derived.data(), stored.hash.data(), kHashBytes) == 0;

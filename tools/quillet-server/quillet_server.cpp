@@ -24,8 +24,11 @@ bool QuilletServer::Start(std::string* error) {
     if (error) *error = "cannot open the database " + config_.dbPath + ": " + cause;
     return false;
   }
-  store_.SetErrorSink([log = config_.log](const std::string& what) {
-    log->Event(LogLevel::kError, "store", "failed", LogField(what, 600));
+  store_.SetErrorSink([log = config_.log, path = config_.dbPath](const std::string& operation,
+                                                                 const std::string& cause) {
+    log->Event(LogLevel::kError, "store", "failed",
+               "op=" + LogField(operation) + " db=" + LogField(path, 400) +
+                   " cause=" + LogField(cause, 200));
   });
   store_.SetSessionLimits(config_.account.sessions);
   account_ = std::make_unique<AccountService>(store_, config_.account, *config_.log);

@@ -64,7 +64,7 @@ class BoxPassWindowTest : public test::GuiFixture {
     config.dbPath = runDirectory.PathOf("server.db");
     config.threads = 2;
     config.account.appKey = BuildSettings().appKey;
-    config.account.passwordIterations = 1;
+    config.account.passwordCost = server::CheapestPasswordCost();
     accountServer = std::make_unique<server::QuilletServer>(config);
     std::string error;
     ASSERT_TRUE(accountServer->Start(&error)) << error;

@@ -27,8 +27,15 @@ class AccountClientTest : public ::testing::Test {
     return MemberOf(message, "token");
   }
 
-  ServerUnderTest server_;
-  AccountClient client_ = server_.MakeClient();
+  static AdvancingClock TickingClock() {
+    AdvancingClock clock;
+    clock.TickOnEveryReading();
+    return clock;
+  }
+
+  AdvancingClock clock_ = TickingClock();
+  ServerUnderTest server_{{}, ConfigWithClock(clock_)};
+  AccountClient client_ = server_.MakeClient(&clock_);
 };
 
 TEST_F(AccountClientTest, RegisterThenSignIn) {

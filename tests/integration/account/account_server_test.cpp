@@ -119,7 +119,11 @@ TEST_F(AccountServerTest, SqlMetacharactersInEveryField) {
       "\\'\\\"",
       Gbk("名字'); --"),
   };
-  AccountClient client = server_.MakeClient();
+  // Its stamps move a second per request, so that signing in again later
+  // is not a repeat of the first request (still well inside the window).
+  AdvancingClock ticking;
+  ticking.TickOnEveryReading();
+  AccountClient client = server_.MakeClient(&ticking);
   Text message;
   ASSERT_EQ(client.RegisterUser("123456789", "secret", "", "", &message), 200);
   ASSERT_EQ(client.LogOn("123456789", "secret", &message), 200);

@@ -29,7 +29,9 @@ LocalDateTime LocalAt(std::int64_t offsetSeconds) {
 
 }  // namespace
 
-LocalDateTime AdvancingClock::LocalNow() const { return LocalAt(offset_->load()); }
+LocalDateTime AdvancingClock::LocalNow() const {
+  return LocalAt(ticking_ ? offset_->fetch_add(1) : offset_->load());
+}
 
 std::int64_t AdvancingClock::UnixNow() const {
   return static_cast<std::int64_t>(std::time(nullptr)) + offset_->load();
@@ -79,8 +81,11 @@ ServerUnderTest::ServerUnderTest(const std::string& cipherKey, server::AccountSe
   config.account.appKey = kTestAppKey;
   config.account.appId = kTestAppId;
   config.account.cipherKey = cipherKey;
-  if (config.account.passwordIterations == server::kDefaultPasswordIterations) {
-    config.account.passwordIterations = 1000;  // the tests sign in a thousand times
+  // The tests sign in a thousand times; the cost itself has its own cases.
+  const server::PasswordCost standard;
+  if (config.account.passwordCost.memoryBytes == standard.memoryBytes &&
+      config.account.passwordCost.passes == standard.passes) {
+    config.account.passwordCost = server::CheapestPasswordCost();
   }
   auto codes = codes_;
   auto mutex = codesMutex_;

@@ -48,12 +48,17 @@ class AdvancingClock final : public Clock {
   LocalDateTime LocalNow() const override;
   std::int64_t UnixNow() const;
   void Advance(std::int64_t seconds) { offset_->fetch_add(seconds); }
+  // Every reading of the local clock moves it a second on afterwards, so
+  // that a client's requests never share a time stamp (the server refuses
+  // a request it has seen before, and stamps count whole seconds).
+  void TickOnEveryReading() { ticking_ = true; }
   // For AccountServiceConfig::unixNow; shares the offset with this clock.
   std::function<std::int64_t()> UnixSource() const;
 
  private:
   std::shared_ptr<std::atomic<std::int64_t>> offset_ =
       std::make_shared<std::atomic<std::int64_t>>(0);
+  bool ticking_ = false;
 };
 
 // An account service configuration whose clock is `clock`'s.

@@ -78,12 +78,27 @@ TEST_F(ReplayTest, EveryActionIsRefusedOnRepeat) {
        200},
       {"user_logon", std::string("account=") + kAccount + "&password=wrong&markcode=m", 201},
       {"user_reg", "name=&user=223456789&password=p&inv=&markcode=m", 200},
-      {"motion", "token=nothing", 403},
+      {"clock", "token=nothing&markcode=m", 403},
   };
   for (const auto& c : cases) {
     const std::string body = SignedBody(c.fields, stamp);
     EXPECT_EQ(CodeOf(Post(c.action, body)), c.firstCode) << c.action;
     EXPECT_EQ(CodeOf(Post(c.action, body)), 402) << c.action;
+  }
+}
+
+// Reading the account's information and saying "still here" change nothing
+// and grant nothing the first reply did not: repeats are answered.
+TEST_F(ReplayTest, ReadsMayBeRepeated) {
+  Text message;
+  ASSERT_EQ(client_.LogOn(kAccount, kPassword, &message), 200) << message;
+  const std::string token = JsonMember(message, "token");
+  const std::string stamp = client_.TimeStamp();
+  const std::string info = SignedBody("token=" + token + "&markcode=m", stamp);
+  const std::string motion = SignedBody("token=" + token, stamp);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(CodeOf(Post("get_info", info)), 200) << i;
+    EXPECT_EQ(CodeOf(Post("motion", motion)), 200) << i;
   }
 }
 

@@ -99,7 +99,7 @@ TEST_F(SessionTest, TokensAreKeptAsDigestsInPrivateFiles) {
 TEST(StoreMigration, EarlierDatabaseKeepsWorking) {
   TempFolder folder;
   const std::filesystem::path db = folder.path() / "old.db";
-  const server::PasswordHash hash = server::HashPassword("old-secret", 1000);
+  const server::PasswordHash hash = server::HashPasswordPbkdf2("old-secret", 1000);
   const std::int64_t now = std::time(nullptr);
   {
     sqlite3* raw = nullptr;
@@ -160,6 +160,48 @@ TEST(StoreMigration, EarlierDatabaseKeepsWorking) {
   ASSERT_TRUE(store.Open(db.string(), &error)) << error;
   EXPECT_EQ(store.AccountOfToken("0123456789abcdef0123456789abcdef", now),
             std::optional<std::string>("987654321"));
+}
+
+// New hashes are Argon2id at 2 passes over 64 MiB; they check the right
+// password only.
+TEST(PasswordHashes, NewHashesAreArgon2idAtTheStandardCost) {
+  const server::PasswordHash hash = server::HashPassword("pa55word", server::PasswordCost{});
+  EXPECT_EQ(hash.hash.rfind("$argon2id$v=19$m=65536,t=2,p=1$", 0), 0u) << hash.hash;
+  EXPECT_TRUE(server::VerifyPassword("pa55word", hash));
+  EXPECT_FALSE(server::VerifyPassword("pa55worD", hash));
+  EXPECT_FALSE(server::VerifyPassword("", hash));
+  EXPECT_FALSE(server::NeedsRehash(hash, server::PasswordCost{}));
+  EXPECT_TRUE(server::NeedsRehash(hash, server::CheapestPasswordCost()));
+  EXPECT_TRUE(
+      server::NeedsRehash(server::HashPasswordPbkdf2("pa55word", 10), server::PasswordCost{}));
+  EXPECT_FALSE(server::VerifyPassword("pa55word", server::PasswordHash{"", "$argon2id$junk", 0}));
+}
+
+// An account stored by an earlier version (PBKDF2) signs in as before; the
+// right password replaces its hash by an Argon2id one, and its sessions go on.
+TEST(PasswordHashes, OlderHashIsReplacedAtTheNextSignIn) {
+  AdvancingClock clock;
+  ServerUnderTest server({}, ConfigWithClock(clock));
+  ASSERT_TRUE(server.ok());
+  server::AccountStore& store = server.server().Store();
+  ASSERT_EQ(store.CreateAccount(kAccount, "old", server::HashPasswordPbkdf2(kPassword, 1000), "m",
+                                std::time(nullptr)),
+            server::StoreResult::kOk);
+  const AccountClient client = server.MakeClient(&clock);
+  Text message;
+  EXPECT_EQ(client.LogOn(kAccount, "wrong", &message), 201);
+  EXPECT_EQ(store.FindAccount(kAccount)->password.iterations, 1000);
+  ASSERT_EQ(client.LogOn(kAccount, kPassword, &message), 200) << message;
+  const Text token = JsonMember(message, "token");
+  const auto record = store.FindAccount(kAccount);
+  ASSERT_TRUE(record.has_value());
+  EXPECT_EQ(record->password.hash.rfind("$argon2id$", 0), 0u);
+  EXPECT_EQ(record->password.iterations, 0);
+  EXPECT_EQ(client.GetInfo(token, &message), 200) << "the session goes on";
+  EXPECT_EQ(client.LogOn(kAccount, "wrong2", &message), 201);
+  clock.Advance(1);  // (the same request again within its second is a replay)
+  EXPECT_EQ(client.LogOn(kAccount, kPassword, &message), 200) << message;
+  EXPECT_EQ(store.FindAccount(kAccount)->password.hash, record->password.hash) << "once only";
 }
 
 }  // namespace

@@ -86,6 +86,7 @@ TEST_F(AccountThrottleTest, CodeSurvivesFewerWrongTries) {
 TEST_F(AccountThrottleTest, CodeIsBoundToItsPurpose) {
   BindEmail();
   Text message;
+  clock_.Advance(1);  // (the same request again within its second is a replay)
   ASSERT_EQ(client_.LogOn(kAccount, kPassword, &message), 200) << message;
   const Text token = JsonMember(message, "token");
 
@@ -111,14 +112,15 @@ TEST_F(AccountThrottleTest, CodeIsBoundToItsPurpose) {
 // codes at once, whatever the e-mail addresses.
 TEST_F(AccountThrottleTest, CodeRequestsAreRateLimited) {
   Text message;
-  for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(client_.RequestVerificationCode(kEmail, "1", &message), 200) << i << message;
+  for (const char* type : {"1", "2", "3"}) {
+    EXPECT_EQ(client_.RequestVerificationCode(kEmail, type, &message), 200) << type << message;
   }
+  clock_.Advance(1);  // (the same request again within its second is a replay)
   EXPECT_EQ(client_.RequestVerificationCode(kEmail, "1", &message), 429);
-  EXPECT_NE(message.find(" 60 "), Text::npos) << message;
-  clock_.Advance(61);
-  EXPECT_EQ(client_.RequestVerificationCode(kEmail, "1", &message), 200) << message;
-  EXPECT_EQ(client_.RequestVerificationCode(kEmail, "1", &message), 429);
+  EXPECT_NE(message.find(" 59 "), Text::npos) << message;
+  clock_.Advance(60);
+  EXPECT_EQ(client_.RequestVerificationCode(kEmail, "2", &message), 200) << message;
+  EXPECT_EQ(client_.RequestVerificationCode(kEmail, "3", &message), 429);
   clock_.Advance(61);
   EXPECT_EQ(client_.RequestVerificationCode(kEmail, "1", &message), 429) << "the wait doubled";
 
@@ -165,6 +167,7 @@ TEST_F(AccountThrottleTest, WrongPasswordsMakeTheAccountWaitBriefly) {
   for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(client_.LogOn(kAccount, "again" + std::to_string(i), &message), 201) << i;
   }
+  clock_.Advance(1);  // (the same request again within its second is a replay)
   EXPECT_EQ(client_.LogOn(kAccount, kPassword, &message), 200) << message;
 }
 
@@ -201,13 +204,15 @@ TEST_F(AccountThrottleTest, FreshCodesDoNotBuyMoreGuesses) {
     if (client_.RequestVerificationCode(kEmail, "2", &message) != 200) ++refusedRequests;
     const std::string code = server_.CodeFor(kEmail);
     for (int i = 0; i < 5; ++i) {
-      const long reply = client_.RecoverPassword(kEmail, WrongCode(code, i), "x", &message);
+      const long reply =
+          client_.RecoverPassword(kEmail, WrongCode(code, round * 5 + i), "x", &message);
       if (reply == 201) ++guesses;
       EXPECT_TRUE(reply == 201 || reply == 429) << reply;
     }
   }
   EXPECT_GT(refusedRequests, 0);
   EXPECT_LE(guesses, 11);
+  clock_.Advance(1);  // (the same request again within its second is a replay)
   EXPECT_EQ(client_.LogOn(kAccount, kPassword, &message), 200) << message;
 }
 

@@ -51,8 +51,9 @@ class BundledSite : public ::testing::Test {
 
   void AddAccounts(int count) {
     for (int i = 0; i < count; ++i) {
-      ASSERT_EQ(account_->Store().CreateAccount(std::to_string(100000000 + i), "n",
-                                                server::HashPassword("pw", 1), "m", 0),
+      ASSERT_EQ(account_->Store().CreateAccount(
+                    std::to_string(100000000 + i), "n",
+                    server::HashPassword("pw", server::CheapestPasswordCost()), "m", 0),
                 server::StoreResult::kOk);
     }
   }

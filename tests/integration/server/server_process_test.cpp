@@ -278,12 +278,13 @@ TEST(ServerProcess, FullDiskIsLoggedAndOvercome) {
   const std::size_t at = logged.find("store failed");
   ASSERT_NE(at, std::string::npos) << logged;
   const std::string line = logged.substr(at, logged.find('\n', at) - at);
-  EXPECT_NE(line.find(db), std::string::npos) << line;
-  EXPECT_NE(line.find("full"), std::string::npos) << line;
+  EXPECT_NE(line.find("op=CreateAccount db=" + db + " cause="), std::string::npos) << line;
+  EXPECT_NE(line.find("(sqlite"), std::string::npos) << line;
 
   ASSERT_EQ(prlimit(process.pid(), RLIMIT_FSIZE, &before, nullptr), 0);
-  EXPECT_EQ(client.RegisterUser("222222222", "secret", "", "", &message), 200) << message;
-  EXPECT_EQ(client.LogOn("222222222", "secret", &message), 200) << message;
+  EXPECT_EQ(client.RegisterUser("333333333", "secret", "", "", &message), 200) << message;
+  EXPECT_EQ(client.LogOn("333333333", "secret", &message), 200) << message;
+  EXPECT_EQ(client.LogOn("111111111", "secret", &message), 200) << message;
   process.Signal(SIGTERM);
   EXPECT_EQ(process.Wait(), 0);
 }
