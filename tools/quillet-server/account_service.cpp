@@ -226,12 +226,21 @@ AccountReply AccountService::Handle(std::string_view action, std::string_view ap
   if (!values) return reply(kCodeBadRequest, "参数不完整");
   if (!StampAcceptable(values->back())) return reply(kCodeStale, "请求已过期，请校准系统时间");
   // A repeat of a request that reads (get_info) or only says "still here"
-  // (motion) gives an eavesdropper nothing the first reply did not; every
-  // other action grants or changes something and is done once.
-  const bool repeatable =
-      op->action == AccountAction::kGetInfo || op->action == AccountAction::kMotion;
-  if (!repeatable && !seenSigns_.FirstUse(sign, StampExpiry(values->back()), Now())) {
-    return reply(kCodeStale, "重复的请求已被拒绝");
+  // (motion) gives an eavesdropper nothing the first reply did not, and is
+  // answered afresh; every other action grants or changes something and is
+  // done once: a repeat gets the first reply again.
+  const bool repeatable = !config_.answerRepeatsOnce || op->action == AccountAction::kGetInfo ||
+                          op->action == AccountAction::kMotion;
+  if (!repeatable) {
+    RememberedReply earlier;
+    switch (seenSigns_.Offer(sign, StampExpiry(values->back()), Now(), &earlier)) {
+      case SeenSigns::Use::kFirst:
+        break;
+      case SeenSigns::Use::kRepeat:
+        return AccountReply{std::move(earlier.json), earlier.code, std::move(earlier.account)};
+      case SeenSigns::Use::kPending:
+        return reply(kCodeStale, "重复的请求已被拒绝");
+    }
   }
 
   const Outcome outcome = Dispatch(op->action, *values, client);
@@ -244,7 +253,15 @@ AccountReply AccountService::Handle(std::string_view action, std::string_view ap
   } else {
     msgJson = outcome.objectJson.empty() ? JsonString(outcome.text) : outcome.objectJson;
   }
-  return AccountReply{ReplyText(outcome.code, msgJson), outcome.code, outcome.account};
+  AccountReply result{ReplyText(outcome.code, msgJson), outcome.code, outcome.account};
+  if (!repeatable) {
+    if (outcome.code == kCodeServerError) {
+      seenSigns_.Forget(sign);
+    } else {
+      seenSigns_.Remember(sign, RememberedReply{result.code, result.json, result.account});
+    }
+  }
+  return result;
 }
 
 AccountService::Outcome AccountService::Dispatch(AccountAction action,

@@ -37,6 +37,10 @@ struct AccountServiceConfig {
   // Where e-mail verification codes go; no mail is sent. Empty: nowhere,
   // unless devMailLog writes them into the log (for a local service only).
   std::function<void(const std::string& email, const std::string& code)> onVerificationCode;
+  // Requests seen before within their time window are not acted on again
+  // (see SeenSigns). Off only where a test drives a client faster than a
+  // person, repeating requests within one second.
+  bool answerRepeatsOnce = true;
   // When sessions end (see AccountStore).
   SessionLimits sessions;
   bool devMailLog = false;

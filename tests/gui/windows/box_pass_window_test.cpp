@@ -65,6 +65,9 @@ class BoxPassWindowTest : public test::GuiFixture {
     config.threads = 2;
     config.account.appKey = BuildSettings().appKey;
     config.account.passwordCost = server::CheapestPasswordCost();
+    // These flows repeat a request within one second, faster than a person
+    // could; the service's handling of repeats has its own suite.
+    config.account.answerRepeatsOnce = false;
     accountServer = std::make_unique<server::QuilletServer>(config);
     std::string error;
     ASSERT_TRUE(accountServer->Start(&error)) << error;

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <sqlite3.h>
 
+#include <filesystem>
 #include <string>
 
 #include "account_test_support.h"
@@ -45,46 +47,68 @@ class ReplayTest : public ::testing::Test {
   AccountClient client_ = server_.MakeClient(&clock_);
 };
 
-// One sign-in body overheard and sent five more times gives one session,
-// not six; the same sign-in with a new stamp is a new request.
+// The sessions the account has in the database.
+long SessionCount(const std::filesystem::path& db) {
+  sqlite3* raw = nullptr;
+  long count = -1;
+  if (sqlite3_open(db.c_str(), &raw) == SQLITE_OK) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(raw, "SELECT COUNT(*) FROM tokens", -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW) {
+      count = sqlite3_column_int(st, 0);
+    }
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(raw);
+  return count;
+}
+
+// One sign-in body overheard and sent five more times makes one session,
+// not six: every repeat gets the first reply again, and nothing is done. A
+// sign-in with a new stamp is a new request.
 TEST_F(ReplayTest, OverheardSignInGivesOneSession) {
   const std::string body =
       SignedBody(std::string("account=") + kAccount + "&password=" + kPassword + "&markcode=m",
                  client_.TimeStamp());
   const std::string first = Post("user_logon", body);
   ASSERT_EQ(CodeOf(first), 200) << first;
-  for (int i = 0; i < 5; ++i) {
-    const std::string again = Post("user_logon", body);
-    EXPECT_EQ(CodeOf(again), 402) << again;
-    EXPECT_EQ(again.find("token"), std::string::npos) << again;
-  }
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(Post("user_logon", body), first) << i;
+  EXPECT_EQ(SessionCount(server_.DbPath()), 1);
   clock_.Advance(1);
   Text message;
   EXPECT_EQ(client_.LogOn(kAccount, kPassword, &message), 200) << message;
+  EXPECT_EQ(first.find(JsonMember(message, "token")), std::string::npos);
+  EXPECT_EQ(SessionCount(server_.DbPath()), 2);
 }
 
-// Refused requests are remembered as well: a repeat does nothing either,
-// so a replayed password change cannot be tried again later.
-TEST_F(ReplayTest, EveryActionIsRefusedOnRepeat) {
-  const std::string stamp = client_.TimeStamp();
-  const struct {
-    const char* action;
-    std::string fields;
-    long firstCode;
-  } cases[] = {
-      {"alter_pass",
-       std::string("user=") + kAccount + "&password=" + kPassword +
-           "&newpassword=changed&markcode=m",
-       200},
-      {"user_logon", std::string("account=") + kAccount + "&password=wrong&markcode=m", 201},
-      {"user_reg", "name=&user=223456789&password=p&inv=&markcode=m", 200},
-      {"clock", "token=nothing&markcode=m", 403},
-  };
-  for (const auto& c : cases) {
-    const std::string body = SignedBody(c.fields, stamp);
-    EXPECT_EQ(CodeOf(Post(c.action, body)), c.firstCode) << c.action;
-    EXPECT_EQ(CodeOf(Post(c.action, body)), 402) << c.action;
-  }
+// A password change overheard and replayed after the owner changed the
+// password back does not change it again; a replayed registration or
+// refused sign-in gets its first answer and counts nothing.
+TEST_F(ReplayTest, RepeatsAreNotDoneAgain) {
+  const std::string change = SignedBody(std::string("user=") + kAccount + "&password=" + kPassword +
+                                            "&newpassword=changed&markcode=m",
+                                        client_.TimeStamp());
+  const std::string first = Post("alter_pass", change);
+  ASSERT_EQ(CodeOf(first), 200) << first;
+  Text message;
+  ASSERT_EQ(client_.AlterPassword(kAccount, "changed", kPassword, &message), 200) << message;
+  EXPECT_EQ(Post("alter_pass", change), first);
+  clock_.Advance(1);
+  EXPECT_EQ(client_.LogOn(kAccount, kPassword, &message), 200) << "not changed again";
+
+  const std::string reg =
+      SignedBody("name=&user=223456789&password=p&inv=&markcode=m", client_.TimeStamp());
+  const std::string registered = Post("user_reg", reg);
+  EXPECT_EQ(CodeOf(registered), 200) << registered;
+  EXPECT_EQ(Post("user_reg", reg), registered);
+
+  // Six sends of one wrong sign-in: one try counted, not six (five would
+  // make the account wait).
+  const std::string wrong = SignedBody(
+      std::string("account=") + kAccount + "&password=wrong&markcode=m", client_.TimeStamp());
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(CodeOf(Post("user_logon", wrong)), 201) << i;
+  clock_.Advance(1);
+  EXPECT_EQ(client_.LogOn(kAccount, kPassword, &message), 200) << message;
 }
 
 // Reading the account's information and saying "still here" change nothing
@@ -114,14 +138,24 @@ TEST_F(ReplayTest, RepeatAfterTheWindowIsStale) {
 }
 
 TEST(SeenSigns, RemembersUntilExpiryAndStaysBounded) {
+  using Use = server::SeenSigns::Use;
   server::SeenSigns signs(4);
-  EXPECT_TRUE(signs.FirstUse("a", 100, 0));
-  EXPECT_FALSE(signs.FirstUse("a", 100, 50));
-  EXPECT_FALSE(signs.FirstUse("a", 100, 100));
-  EXPECT_TRUE(signs.FirstUse("a", 300, 101));  // expired: a stamp that old cannot pass anyway
-  for (const char* s : {"b", "c", "d", "e", "f"}) EXPECT_TRUE(signs.FirstUse(s, 1000, 200));
+  server::RememberedReply earlier;
+  EXPECT_EQ(signs.Offer("a", 100, 0, &earlier), Use::kFirst);
+  EXPECT_EQ(signs.Offer("a", 100, 10, &earlier), Use::kPending);
+  signs.Remember("a", server::RememberedReply{201, "{}", "x"});
+  EXPECT_EQ(signs.Offer("a", 100, 100, &earlier), Use::kRepeat);
+  EXPECT_EQ(earlier.code, 201);
+  EXPECT_EQ(earlier.json, "{}");
+  // Expired: a stamp that old cannot pass anyway.
+  EXPECT_EQ(signs.Offer("a", 300, 101, &earlier), Use::kFirst);
+  signs.Forget("a");
+  EXPECT_EQ(signs.Offer("a", 300, 102, &earlier), Use::kFirst);
+  for (const char* s : {"b", "c", "d", "e", "f"}) {
+    EXPECT_EQ(signs.Offer(s, 1000, 200, &earlier), Use::kFirst) << s;
+  }
   EXPECT_GT(signs.Evicted(), 0u);
-  EXPECT_FALSE(signs.FirstUse("f", 1000, 201));
+  EXPECT_EQ(signs.Offer("f", 1000, 201, &earlier), Use::kPending);
 }
 
 // An address holding a quote or a backslash would come back inside

@@ -201,6 +201,9 @@ TEST_F(AccountThrottleTest, FreshCodesDoNotBuyMoreGuesses) {
   int guesses = 0;
   int refusedRequests = 0;
   for (int round = 0; round < 4; ++round) {
+    // (A second apart: the same request within its second is answered as
+    // before, not asked again.)
+    if (round > 0) clock_.Advance(1);
     if (client_.RequestVerificationCode(kEmail, "2", &message) != 200) ++refusedRequests;
     const std::string code = server_.CodeFor(kEmail);
     for (int i = 0; i < 5; ++i) {
