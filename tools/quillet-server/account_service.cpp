@@ -106,17 +106,14 @@ struct AccountService::Outcome {
 
 std::int64_t AccountService::AdmitTry(const std::string& key, const std::string& client,
                                       std::int64_t now) {
-  if (const std::int64_t wait = addressTries_.Attempt(client, now)) return wait;
-  if (const std::int64_t wait = accountTries_.Attempt(key, now)) {
-    addressTries_.Refund(client);
-    return wait;
-  }
-  return 0;
+  if (const std::int64_t wait = addressTries_.Wait(client, now)) return wait;
+  return accountTries_.Attempt(key, now);
 }
 
-void AccountService::TrySucceeded(const std::string& key, const std::string& client) {
-  accountTries_.Clear(key);
-  addressTries_.Refund(client);
+void AccountService::TrySucceeded(const std::string& key) { accountTries_.Clear(key); }
+
+void AccountService::TryFailed(const std::string& client, std::int64_t now) {
+  (void)addressTries_.Attempt(client, now);
 }
 
 bool AccountService::PasswordMatches(const std::optional<AccountRecord>& record,
@@ -281,11 +278,12 @@ AccountService::Outcome AccountService::Dispatch(AccountAction action,
     if (const std::int64_t wait = AdmitTry(key, client, now)) return tooMany(wait);
     switch (store_.TakeVerificationCode(email, type, code, now)) {
       case CodeCheck::kTaken:
-        TrySucceeded(key, client);
+        TrySucceeded(key);
         return std::nullopt;
       case CodeCheck::kFailed:
         return refuse(kCodeServerError, "服务器内部错误");
       default:
+        TryFailed(client, now);
         return refuse(kCodeRefused, "验证码错误或已过期");
     }
   };
@@ -317,8 +315,11 @@ AccountService::Outcome AccountService::Dispatch(AccountAction action,
       const std::string key = AccountKey(v[0]);
       if (const std::int64_t wait = AdmitTry(key, client, now)) return tooMany(wait);
       const auto record = store_.FindAccount(v[0]);
-      if (!PasswordMatches(record, v[1])) return refuse(kCodeRefused, "账号或密码错误");
-      TrySucceeded(key, client);
+      if (!PasswordMatches(record, v[1])) {
+        TryFailed(client, now);
+        return refuse(kCodeRefused, "账号或密码错误");
+      }
+      TrySucceeded(key);
       if (NeedsRehash(record->password, config_.passwordCost)) {
         // Only now is the clear password at hand to make the stronger hash;
         // a failure leaves the old one, which still works.
@@ -353,8 +354,11 @@ AccountService::Outcome AccountService::Dispatch(AccountAction action,
       const std::string key = AccountKey(v[0]);
       if (const std::int64_t wait = AdmitTry(key, client, now)) return tooMany(wait);
       const auto record = store_.FindAccount(v[0]);
-      if (!PasswordMatches(record, v[1])) return refuse(kCodeRefused, "账号或原密码错误");
-      TrySucceeded(key, client);
+      if (!PasswordMatches(record, v[1])) {
+        TryFailed(client, now);
+        return refuse(kCodeRefused, "账号或原密码错误");
+      }
+      TrySucceeded(key);
       if (v[2].empty() || v[2].size() > kMaxPasswordBytes) {
         return refuse(kCodeBadRequest, "新密码长度不符合要求");
       }

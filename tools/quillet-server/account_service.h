@@ -103,10 +103,13 @@ class AccountService {
   // The last Unix second at which StampAcceptable still passes `stamp`.
   std::int64_t StampExpiry(std::string_view stamp) const;
   std::optional<std::string> AccountOf(const std::string& token);
-  // 0 when `key` and `client` may try now (the try is counted), otherwise
-  // the seconds to wait.
+  // 0 when `key` and `client` may try now (the try counts for `key` at
+  // once, so concurrent guesses cannot slip past), otherwise the seconds to
+  // wait. The client address counts wrong tries only (TryFailed): many
+  // people behind one address signing in at once are no attack.
   std::int64_t AdmitTry(const std::string& key, const std::string& client, std::int64_t now);
-  void TrySucceeded(const std::string& key, const std::string& client);
+  void TrySucceeded(const std::string& key);
+  void TryFailed(const std::string& client, std::int64_t now);
   // The same work whether the account exists or not, so that timing does not
   // tell which accounts exist.
   bool PasswordMatches(const std::optional<AccountRecord>& record, std::string_view password) const;

@@ -32,11 +32,10 @@ std::int64_t Throttle::Attempt(const std::string& key, std::int64_t now) {
   return 0;
 }
 
-void Throttle::Refund(const std::string& key) {
+std::int64_t Throttle::Wait(const std::string& key, std::int64_t now) const {
   std::lock_guard lock(mutex_);
   const auto it = entries_.find(key);
-  if (it == entries_.end() || it->second.attempts == 0) return;
-  if (--it->second.attempts < policy_.freeAttempts) it->second.until = 0;
+  return it == entries_.end() || it->second.until <= now ? 0 : it->second.until - now;
 }
 
 void Throttle::Clear(const std::string& key) {

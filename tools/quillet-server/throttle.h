@@ -29,10 +29,8 @@ class Throttle {
   // 0 when `key` may try now, and the attempt is counted; otherwise the
   // seconds it has to wait (nothing is counted).
   std::int64_t Attempt(const std::string& key, std::int64_t now);
-  // Takes back one counted attempt that turned out well (a right password
-  // from an address that may also have made wrong ones); the key no longer
-  // waits when what is left is free.
-  void Refund(const std::string& key);
+  // Like Attempt, but counts nothing: the seconds `key` has to wait, or 0.
+  std::int64_t Wait(const std::string& key, std::int64_t now) const;
   // The key starts afresh (its owner proved who they are).
   void Clear(const std::string& key);
 

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "account_test_support.h"
 
@@ -191,6 +194,28 @@ TEST_F(AccountThrottleTest, OneAddressGuessingManyAccountsWaits) {
     }
     EXPECT_EQ(client_.LogOn(account, "guess", &message), 429) << account;
   }
+}
+
+// A classroom behind one address signs in at once: right passwords never
+// count against the address, however many are checked at the same time.
+TEST_F(AccountThrottleTest, ManyPeopleBehindOneAddressSignInAtOnce) {
+  constexpr int kPeople = 40;
+  Text message;
+  for (int i = 0; i < kPeople; ++i) {
+    ASSERT_EQ(client_.RegisterUser(std::to_string(700000000 + i), kPassword, "", "", &message), 200)
+        << i << message;
+  }
+  std::atomic<int> signedIn{0};
+  std::vector<std::thread> people;
+  for (int i = 0; i < kPeople; ++i) {
+    people.emplace_back([&, i] {
+      const AccountClient own = server_.MakeClient(&clock_);
+      Text reply;
+      if (own.LogOn(std::to_string(700000000 + i), kPassword, &reply) == 200) ++signedIn;
+    });
+  }
+  for (auto& person : people) person.join();
+  EXPECT_EQ(signedIn.load(), kPeople);
 }
 
 // Wrong codes are throttled per e-mail address like passwords per account:

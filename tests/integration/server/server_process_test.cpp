@@ -15,11 +15,15 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "account_store.h"
 #include "account_test_support.h"
+#include "loopback_client.h"
+#include "tls_identity.h"
 
 namespace quillet::test {
 namespace {
@@ -287,6 +291,67 @@ TEST(ServerProcess, FullDiskIsLoggedAndOvercome) {
   EXPECT_EQ(client.LogOn("111111111", "secret", &message), 200) << message;
   process.Signal(SIGTERM);
   EXPECT_EQ(process.Wait(), 0);
+}
+
+// The account API over TLS only, with the operator's certificate and key
+// files: the program's client works with an https:// base URL, and no
+// plain listener is open.
+TEST(ServerProcess, AccountApiOverTlsWithTheOperatorsCertificate) {
+  TempFolder folder;
+  server::TlsIdentity identity;
+  std::string error;
+  ASSERT_TRUE(server::MakeSelfSignedIdentity(&identity, &error)) << error;
+  const std::string cert = (folder.path() / "cert.pem").string();
+  const std::string key = (folder.path() / "key.pem").string();
+  std::ofstream(cert) << identity.certificateChainPem;
+  std::ofstream(key) << identity.privateKeyPem;
+  ServerProcess process({"--port", "off", "--tls-port", "0", "--https-port", "off", "--tls-cert",
+                         cert, "--tls-key", key, "--app-key", kTestAppKey, "--db",
+                         (folder.path() / "x.db").string()});
+  const std::string url = process.UrlAfter("account-tls");
+  ASSERT_EQ(url.rfind("https://127.0.0.1:", 0), 0u) << process.output();
+  EXPECT_EQ(process.output().find("account=http://"), std::string::npos) << process.output();
+
+  const LocalWallClock clock;
+  const FixedIdentity machine;
+  const AccountClient client = ClientFor(url, clock, machine);
+  Text message;
+  ASSERT_EQ(client.RegisterUser("123456789", "secret", "", "", &message), 200) << message;
+  ASSERT_EQ(client.LogOn("123456789", "secret", &message), 200) << message;
+  EXPECT_EQ(client.GetInfo(JsonMember(message, "token"), &message), 200) << message;
+
+  httplib::SSLClient https("127.0.0.1", PortOf(url));
+  https.enable_server_certificate_verification(false);
+  const auto health = https.Get("/healthz");
+  ASSERT_TRUE(health);
+  EXPECT_EQ(health->status, 200);
+  process.Signal(SIGTERM);
+  EXPECT_EQ(process.Wait(), 0);
+}
+
+// SIGTERM with slow and idle clients connected: the service stops
+// accepting, ends the connections that are waiting for a request and exits
+// within its grace time instead of waiting for them.
+TEST(ServerProcess, SigtermDoesNotWaitForSlowClients) {
+  TempFolder folder;
+  ServerProcess process({"--port", "0", "--https-port", "off", "--db",
+                         (folder.path() / "x.db").string()});
+  const std::string url = process.UrlAfter(kAccountLine);
+  ASSERT_FALSE(url.empty()) << process.output();
+  std::vector<std::unique_ptr<LoopbackClient>> slow;
+  for (int i = 0; i < 64; ++i) {
+    slow.push_back(std::make_unique<LoopbackClient>(PortOf(url)));
+    if (i % 2 == 0) slow.back()->Send("POST /api.php?act=user_logon&app=10000 HTTP/1.1\r\nHost: x\r\n");
+  }
+  process.Signal(SIGTERM);
+  // Well under the 10 s a slow client may take for its request; the
+  // grace for requests in flight is 5 s.
+  EXPECT_EQ(process.Wait(8000), 0) << process.output();
+  int closed = 0;
+  for (const auto& c : slow) closed += c->ClosedWithin(std::chrono::milliseconds(2000)) ? 1 : 0;
+  EXPECT_EQ(closed, 64);
+  LoopbackClient late(PortOf(url));
+  EXPECT_FALSE(late.ok()) << "no longer accepting";
 }
 
 }  // namespace
