@@ -245,8 +245,12 @@ TEST_F(DesktopTest, TheShadowComesAndGoesWithTheCompositorAndIsNeverAHardFrame) 
   // A soft shadow: darker than the desktop next to the window, fading out.
   ASSERT_TRUE(WaitUntil([&] { return qGray(OutsidePixel(-1, 200)) < qGray(grey) - 20; }, 5s))
       << std::hex << OutsidePixel(-1, 200);
+  // The compositor paints the ring in its own time; on a busy machine one
+  // grab can catch it half drawn, so the gradient is given time to settle.
+  EXPECT_TRUE(
+      WaitUntil([&] { return qGray(OutsidePixel(-1, 200)) < qGray(OutsidePixel(-5, 200)); }, 5s))
+      << "no fading: " << std::hex << OutsidePixel(-1, 200) << " " << OutsidePixel(-5, 200);
   EXPECT_GT(qGray(OutsidePixel(-1, 200)), 0x40) << "a hard black frame";
-  EXPECT_LT(qGray(OutsidePixel(-1, 200)), qGray(OutsidePixel(-5, 200)));
   const QImage shadowed = GrabScreen(OnScreen().adjusted(-20, -20, 20, 20));
   SaveArtifact(shadowed, "shadow-composited");
   EXPECT_TRUE(SaveReadmePicture(shadowed, QStringLiteral("desktop-shadow.png")));
