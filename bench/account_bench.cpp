@@ -102,9 +102,11 @@ void BM_ServerSignIns(benchmark::State& state) {
 }
 
 // What a slowloris client does: a request's first line, then one header
-// byte now and then, never finishing.
+// byte now and then, never finishing. It comes from an address of its own
+// (127.0.0.2), as an attacker would; from the clients' address it would
+// only meet the per-address connection cap.
 std::unique_ptr<test::LoopbackClient> SlowConnection(int port) {
-  auto c = std::make_unique<test::LoopbackClient>(port);
+  auto c = std::make_unique<test::LoopbackClient>(port, "127.0.0.2");
   c->Send("POST /api.php?act=user_logon&app=10000 HTTP/1.1\r\nHost: x\r\nX-Slow: ");
   return c;
 }
