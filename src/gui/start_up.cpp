@@ -203,9 +203,8 @@ int RunQuillet(int argc, char** argv) {
   LockFileInstanceGuard instanceGuard;
   const PlacedRunDirectory runDirectory(FindProgramPlaces());
   log.Note(DescribePlaces(runDirectory.Places()));
-  if (!CreateUserFolders(runDirectory.Places())) {
-    log.Note("cannot create " + runDirectory.DataDirectory() +
-             "; the account and the tools are not kept");
+  for (const std::string& folder : CreateUserFolders(runDirectory.Places())) {
+    log.Note("cannot create " + folder + "; what the program keeps there is lost at its end");
   }
   if (runDirectory.SelfUpdate()) {
     // An updater stopped half-way left its journal: the folder goes back to

@@ -88,11 +88,13 @@ ProgramPlaces FindProgramPlaces() {
                       CurrentXdgFolders(), install::kHelpersFromProgram);
 }
 
-bool CreateUserFolders(const ProgramPlaces& places) {
-  if (places.portable) return true;
-  const bool data = MakeFolders(places.dataDirectory);
-  const bool script = MakeFolders(places.scriptDirectory);
-  return data && script;
+std::vector<std::string> CreateUserFolders(const ProgramPlaces& places) {
+  std::vector<std::string> failed;
+  if (places.portable) return failed;
+  for (const std::string& folder : {places.dataDirectory, places.scriptDirectory}) {
+    if (!MakeFolders(folder)) failed.push_back(folder);
+  }
+  return failed;
 }
 
 }  // namespace quillet

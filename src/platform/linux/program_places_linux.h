@@ -4,6 +4,7 @@
 // folder and the user's XDG folders, handed to the core's decision.
 
 #include <string>
+#include <vector>
 
 #include "core/places/program_places.h"
 #include "core/places/xdg_folders.h"
@@ -21,8 +22,9 @@ ProgramFolderFacts ProgramFolderFactsOf(const std::string& programPath,
 ProgramPlaces FindProgramPlaces();
 
 // Makes the user's folders of an installed copy, readable by the owner only
-// (data.dll may hold a password). A portable copy needs none. False when one
-// could not be made; the files that would go there then fail one by one.
-bool CreateUserFolders(const ProgramPlaces& places);
+// (data.dll may hold a password). A portable copy needs none. Gives the
+// folders that could not be made (none when all are there), so the log can
+// name the one at fault; the files that would go there then fail one by one.
+std::vector<std::string> CreateUserFolders(const ProgramPlaces& places);
 
 }  // namespace quillet

@@ -1,5 +1,6 @@
 #include "platform/linux/program_places_linux.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -12,6 +13,8 @@ namespace quillet {
 namespace {
 
 namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
 
 TEST(ProgramFolderFactsTest, SeesTheMarkerEarlierFilesAndTheHelperFolder) {
   test::TempRunDirectory dir;
@@ -42,7 +45,7 @@ TEST(CreateUserFoldersTest, MakesTheMissingLevelsForTheOwnerOnly) {
   places.portable = false;
   places.dataDirectory = dir.Directory() + "/share/quillet";
   places.scriptDirectory = dir.Directory() + "/run/quillet";
-  ASSERT_TRUE(CreateUserFolders(places));
+  ASSERT_THAT(CreateUserFolders(places), IsEmpty());
   for (const std::string& folder : {places.dataDirectory, places.scriptDirectory}) {
     struct stat facts {};
     ASSERT_EQ(stat(folder.c_str(), &facts), 0) << folder;
@@ -50,14 +53,14 @@ TEST(CreateUserFoldersTest, MakesTheMissingLevelsForTheOwnerOnly) {
     EXPECT_EQ(facts.st_mode & 0777, 0700u) << folder;
   }
   // Again, with everything there: still fine.
-  EXPECT_TRUE(CreateUserFolders(places));
+  EXPECT_THAT(CreateUserFolders(places), IsEmpty());
 }
 
 TEST(CreateUserFoldersTest, APortableCopyNeedsNoneAndABlockedPathIsReported) {
   test::TempRunDirectory dir;
   ProgramPlaces portable;
   portable.dataDirectory = dir.Directory() + "/never";
-  EXPECT_TRUE(CreateUserFolders(portable));
+  EXPECT_THAT(CreateUserFolders(portable), IsEmpty());
   EXPECT_FALSE(fs::exists(portable.dataDirectory));
 
   std::ofstream(dir.PathOf("file")) << "x";
@@ -65,7 +68,15 @@ TEST(CreateUserFoldersTest, APortableCopyNeedsNoneAndABlockedPathIsReported) {
   blocked.portable = false;
   blocked.dataDirectory = dir.PathOf("file") + "/quillet";
   blocked.scriptDirectory = dir.Directory() + "/run";
-  EXPECT_FALSE(CreateUserFolders(blocked));
+  // Only the folder that failed is named: the other one is there.
+  EXPECT_THAT(CreateUserFolders(blocked), ElementsAre(blocked.dataDirectory));
+  EXPECT_TRUE(fs::is_directory(blocked.scriptDirectory));
+
+  ProgramPlaces noRuntime;
+  noRuntime.portable = false;
+  noRuntime.dataDirectory = dir.Directory() + "/share/quillet";
+  noRuntime.scriptDirectory = dir.PathOf("file") + "/runtime";
+  EXPECT_THAT(CreateUserFolders(noRuntime), ElementsAre(noRuntime.scriptDirectory));
 }
 
 }  // namespace
