@@ -58,7 +58,9 @@ std::string NextMarkcode() { return "BENCH" + std::to_string(g_markcode.fetch_ad
 // own, removed afterwards.
 class BenchServer {
  public:
-  BenchServer()
+  // `throttled` false: wrong passwords are never made to wait (for cases
+  // that measure the work a wrong password costs).
+  explicit BenchServer(bool throttled = true)
       : folder_(std::filesystem::temp_directory_path() /
                 ("quillet_account_bench_" + std::to_string(std::random_device()()))) {
     std::filesystem::create_directories(folder_);
@@ -67,6 +69,10 @@ class BenchServer {
     config.dbPath = (folder_ / "accounts.db").string();
     config.account.appKey = kAppKey;
     config.log = std::make_shared<server::ServerLog>(server::LogLevel::kError);
+    if (!throttled) {
+      config.account.accountTries.freeAttempts = 1 << 30;
+      config.account.addressTries.freeAttempts = 1 << 30;
+    }
     server_ = std::make_unique<server::QuilletServer>(config);
     started_ = server_->Start(&error_);
     if (started_) MakeClient(server_->BaseUrl()).RegisterUser("123456789", "secret");
@@ -99,6 +105,21 @@ void BM_ServerSignIns(benchmark::State& state) {
     }
   }
   state.SetItemsProcessed(state.iterations());
+}
+
+// A wrong old password in a password change, for an account that exists
+// (arg 1) and for one that does not (arg 0): the service must do the same
+// work for both, or timing tells which accounts exist.
+void BM_WrongPasswordChange(benchmark::State& state) {
+  BenchServer bench(false);
+  if (!bench.Usable(state)) return;
+  const std::string base = bench.server().BaseUrl();
+  const std::string account = state.range(0) != 0 ? "123456789" : "987654321";
+  for (auto _ : state) {
+    if (MakeClient(base, NextMarkcode()).AlterPassword(account, "wrong", "x") != 201) {
+      state.SkipWithError("not refused as a wrong password");
+    }
+  }
 }
 
 // What a slowloris client does: a request's first line, then one header
@@ -202,6 +223,7 @@ double g_client = 0;
 double g_bare = 0;
 double g_rate[2] = {0, 0};  // sign-ins per second without and with slow connections
 double g_p99[2] = {0, 0};
+double g_change[2] = {0, 0};  // wrong password change: unknown, known account
 
 void BM_ClientLogOn(benchmark::State& state) {
   FixedReplyPeer peer;
@@ -230,6 +252,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
       if (name.find("BM_BareHttpObjectRequestPost") != std::string::npos) {
         g_bare = run.GetAdjustedRealTime();
       }
+      if (name.find("BM_WrongPasswordChange") != std::string::npos) {
+        g_change[name.find("known:1") != std::string::npos ? 1 : 0] = run.GetAdjustedRealTime();
+      }
       if (name.find("BM_ConcurrentSignIns") != std::string::npos) {
         const int slow = name.find("slow:0") != std::string::npos ? 0 : 1;
         const auto rate = run.counters.find("signins_per_s");
@@ -252,6 +277,13 @@ BENCHMARK(BM_ConcurrentSignIns)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+BENCHMARK(BM_WrongPasswordChange)
+    ->ArgName("known")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0)
+    ->UseRealTime();
 BENCHMARK(BM_ClientLogOn)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 BENCHMARK(BM_BareHttpObjectRequestPost)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
@@ -262,6 +294,10 @@ int main(int argc, char** argv) {
   if (g_bare > 0) {
     std::printf("AccountClient::LogOn / bare HttpObjectRequest POST of the same body: %.3fx\n",
                 g_client / g_bare);
+  }
+  if (g_change[0] > 0 && g_change[1] > 0) {
+    std::printf("ratio wrong password change, unknown / known account = %.2f\n",
+                g_change[0] / g_change[1]);
   }
   if (g_rate[0] > 0 && g_rate[1] > 0 && g_p99[0] > 0) {
     std::printf(
