@@ -16,6 +16,7 @@
 #include "core/update/update_check.h"
 #include "gui/app_state.h"
 #include "gui/chinese_translations.h"
+#include "gui/connection_wait.h"
 #include "gui/gui_text.h"
 #include "gui/pages/environment_page.h"
 #include "gui/pages/home_page.h"
@@ -60,7 +61,7 @@ void Application::StartGdiplus() {
 std::optional<FailureOutcome> Application::StartUp() {
   const Settings& settings = context_.state.settings;
   const ProbeTarget target{settings.probeCheckUrl, settings.probePageUrl, settings.probeMarker};
-  if (ProbeConnectivity(target, probe_)) {
+  if (ProbeConnectivityShowingWait(target, probe_)) {
     first_ = new BoxPassWindow(context_, *this);
     first_->setAttribute(Qt::WA_DeleteOnClose);
     connect(first_, &QDialog::finished, first_, &QObject::deleteLater);

@@ -8,9 +8,12 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "core/startup/restart_program.h"
+#include "gui/connection_wait.h"
 #include "gui/gui_text.h"
 #include "gui_fixture.h"
 
@@ -350,6 +353,32 @@ TEST_F(StartUpTest, TheFirstWindowShowsBeforeTheUpdateCheckEnds) {
   EXPECT_TRUE(visibleDuringCheck);
   ASSERT_NE(app.FirstWindow(), nullptr);
   EXPECT_TRUE(test::WaitUntil([&] { return app.FirstWindow()->Ready(); }));
+}
+
+TEST_F(StartUpTest, ASlowConnectionCheckShowsANoticeAtOnceAndTheFirstWindowAfterIt) {
+  // A network that holds the check for 1.5 s: within a second something is
+  // on the screen, and it is gone once the box-pass window is up.
+  ProbeSteps steps = Probe(true, state->settings.probeMarker);
+  const auto check = steps.checkConnection;
+  steps.checkConnection = [check](const Text& url) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    return check(url);
+  };
+  const auto noticeShown = [] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (w->objectName() == QString::fromUtf8(kConnectionWaitName) && w->isVisible()) return true;
+    }
+    return false;
+  };
+  bool shownWithinASecond = false;
+  QTimer::singleShot(1000, [&] { shownWithinASecond = noticeShown(); });
+  Application app(*context, steps, StartUpHooks{});
+  EXPECT_EQ(app.StartUp(), std::nullopt);
+  EXPECT_TRUE(shownWithinASecond);
+  EXPECT_FALSE(noticeShown());
+  ASSERT_NE(app.FirstWindow(), nullptr);
+  EXPECT_TRUE(app.FirstWindow()->isVisible());
+  EXPECT_EQ(checked.size(), 1u);
 }
 
 TEST_F(StartUpTest, ClosingTheFirstWindowDuringTheUpdateCheckIsSafe) {
