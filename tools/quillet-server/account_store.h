@@ -1,14 +1,12 @@
 #pragma once
 
-// The account service's storage: one SQLite database (WAL) behind a mutex,
-// prepared statements only. Every change is committed before the call
-// returns, so a stopped server loses nothing.
-
-#include <sqlite3.h>
+// The account service's storage, whatever holds it: an SQLite file for one
+// machine, a PostgreSQL database shared by several instances. Every change
+// is committed before the call returns, so a stopped server loses nothing.
 
 #include <cstdint>
 #include <functional>
-#include <mutex>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -46,83 +44,93 @@ struct SessionLimits {
   std::int64_t lifetimeSeconds = 30 * 24 * 3600;
 };
 
+// What every store does; the service sees only this.
 class AccountStore {
  public:
-  AccountStore() = default;
-  ~AccountStore();
-  AccountStore(const AccountStore&) = delete;
-  AccountStore& operator=(const AccountStore&) = delete;
+  virtual ~AccountStore() = default;
 
-  // Opens or creates the database (mode 0600, and so its WAL and shared
-  // memory files; an existing file readable by others is narrowed to 0600)
-  // and migrates older layouts in place. False with `error` set when it
-  // cannot, also when the file can be read but not written.
-  bool Open(const std::string& path, std::string* error);
+  // Opens or creates the store and migrates older layouts in place. False
+  // with `error` set when it cannot, also when it can be read but not written.
+  virtual bool Open(const std::string& where, std::string* error) = 0;
 
-  // Called with the operation and SQLite's cause (message and extended
-  // code) whenever a statement fails; the service logs it with Path().
-  void SetErrorSink(
-      std::function<void(const std::string& operation, const std::string& cause)> sink);
-  const std::string& Path() const { return path_; }
-  void SetSessionLimits(SessionLimits limits);
-  void Close();
+  // Called with the operation and the store's cause whenever a statement
+  // fails; the service logs it.
+  virtual void SetErrorSink(
+      std::function<void(const std::string& operation, const std::string& cause)> sink) = 0;
+  virtual void SetSessionLimits(SessionLimits limits) = 0;
+  virtual void Close() = 0;
 
-  // "sqlite"
-  std::string Kind() const { return "sqlite"; }
+  // "sqlite" or "postgresql"
+  virtual std::string Kind() const = 0;
   // True when the store can be written now; false with `cause` set when it
-  // is closed, locked by another process or unreadable.
-  bool Ping(std::string* cause);
+  // is closed, locked, unreachable or unreadable.
+  virtual bool Ping(std::string* cause) = 0;
 
-  StoreResult CreateAccount(const std::string& account, const std::string& name,
-                            const PasswordHash& password, const std::string& markcode,
-                            std::int64_t now);
-  std::optional<AccountRecord> FindAccount(const std::string& account);
-  std::optional<AccountRecord> FindByEmail(const std::string& email);
-  std::int64_t CountAccounts();
+  virtual StoreResult CreateAccount(const std::string& account, const std::string& name,
+                                    const PasswordHash& password, const std::string& markcode,
+                                    std::int64_t now) = 0;
+  virtual std::optional<AccountRecord> FindAccount(const std::string& account) = 0;
+  virtual std::optional<AccountRecord> FindByEmail(const std::string& email) = 0;
+  virtual std::int64_t CountAccounts() = 0;
 
-  StoreResult SetName(const std::string& account, const std::string& name);
+  virtual StoreResult SetName(const std::string& account, const std::string& name) = 0;
   // Also ends every session of the account.
-  StoreResult SetPassword(const std::string& account, const PasswordHash& password);
+  virtual StoreResult SetPassword(const std::string& account, const PasswordHash& password) = 0;
   // Replaces the hash by a stronger one of the same password, when it is
   // still `old` (a password change in between wins); sessions go on.
-  StoreResult ReplacePasswordHash(const std::string& account, const PasswordHash& old,
-                                  const PasswordHash& stronger);
-  StoreResult SetEmail(const std::string& account, const std::string& email);
-  StoreResult RenameAccount(const std::string& account, const std::string& newAccount);
+  virtual StoreResult ReplacePasswordHash(const std::string& account, const PasswordHash& old,
+                                          const PasswordHash& stronger) = 0;
+  virtual StoreResult SetEmail(const std::string& account, const std::string& email) = 0;
+  virtual StoreResult RenameAccount(const std::string& account, const std::string& newAccount) = 0;
   // kConflict when the account clocked in on `day` already.
-  StoreResult ClockIn(const std::string& account, std::int64_t day);
-  StoreResult RecordMotion(const std::string& account);
+  virtual StoreResult ClockIn(const std::string& account, std::int64_t day) = 0;
+  virtual StoreResult RecordMotion(const std::string& account) = 0;
 
   // Only a digest of the token is kept, so a copy of the database grants
   // no session. Ended sessions are removed now and then.
-  StoreResult AddToken(const std::string& token, const std::string& account, std::int64_t now);
+  virtual StoreResult AddToken(const std::string& token, const std::string& account,
+                               std::int64_t now) = 0;
   // The account of a token, when its session has not ended by `now`; the
   // use keeps the session from ending idle. An ended one is removed.
-  std::optional<std::string> AccountOfToken(const std::string& token, std::int64_t now);
+  virtual std::optional<std::string> AccountOfToken(const std::string& token, std::int64_t now) = 0;
 
-  StoreResult PutVerificationCode(const std::string& email, const std::string& type,
-                                  const std::string& code, std::int64_t expires);
+  virtual StoreResult PutVerificationCode(const std::string& email, const std::string& type,
+                                          const std::string& code, std::int64_t expires) = 0;
   // Checks `code` against the one pending for `email`, asked for `type`.
   // A wrong code counts against the pending one, which is voided after
   // kMaxCodeTries wrong tries.
-  CodeCheck TakeVerificationCode(const std::string& email, const std::string& type,
-                                 const std::string& code, std::int64_t now);
-
- private:
-  bool Exec(const char* sql);
-  bool Migrate();
-  bool HashClearTokens();
-  // Reports the last error of the connection for `what`; returns kFailed.
-  StoreResult Failed(const char* what);
-  std::optional<AccountRecord> FindWhere(const char* sql, const std::string& key);
-  StoreResult Change(const char* sql, std::initializer_list<std::string> texts);
-
-  std::mutex mutex_;
-  sqlite3* db_ = nullptr;
-  std::string path_;
-  std::function<void(const std::string&, const std::string&)> errorSink_;
-  SessionLimits sessions_;
-  unsigned tokensSincePrune_ = 0;
+  virtual CodeCheck TakeVerificationCode(const std::string& email, const std::string& type,
+                                         const std::string& code, std::int64_t now) = 0;
 };
+
+// Sign-ins between two sweeps of ended sessions.
+inline constexpr unsigned kTokenPruneEvery = 256;
+// A session's use is written at most this often: reads stay reads.
+inline constexpr std::int64_t kSessionUseEverySeconds = 60;
+
+// What is kept of a session token.
+std::string TokenDigest(const std::string& token);
+
+// Whether a session begun at `created` and last used at `lastUsed` has ended by `now`.
+bool SessionEnded(const SessionLimits& limits, std::int64_t now, std::int64_t created,
+                  std::int64_t lastUsed);
+
+// What checking a pending code does to it.
+enum class CodeFate { kRemove, kCountTry };
+struct CodeVerdict {
+  CodeCheck check;
+  CodeFate fate;
+};
+// The verdict on `code` for `type` against the pending one.
+CodeVerdict JudgeCode(const std::string& pendingType, const std::string& pendingCode,
+                      std::int64_t expires, std::int64_t tries, const std::string& type,
+                      const std::string& code, std::int64_t now);
+
+// A PostgreSQL store for a libpq connection URI ("postgresql://..." or
+// "postgres://..."), an SQLite one for a file path. Not opened yet.
+std::unique_ptr<AccountStore> MakeAccountStore(const std::string& db);
+bool IsPostgresUri(const std::string& db);
+// `db` as it may be logged: a password in a connection URI is masked.
+std::string LoggableDb(const std::string& db);
 
 }  // namespace quillet::server

@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
   std::string error;
   if (!server.Start(&error)) return fail("start", error);
   log->Event(LogLevel::kInfo, "store", "ok",
-             server.Store().Kind() + "=" + LogField(options.config.dbPath, 400));
+             server.Store().Kind() + "=" + LogField(LoggableDb(options.config.dbPath), 400));
   if (server.Port() != 0)
     log->Event(LogLevel::kInfo, "listen", "ok", "account=" + server.BaseUrl());
   if (server.TlsPort() != 0) {

@@ -7,7 +7,8 @@
 
 namespace quillet::server {
 
-QuilletServer::QuilletServer(ServerConfig config) : config_(std::move(config)) {
+QuilletServer::QuilletServer(ServerConfig config)
+    : config_(std::move(config)), store_(MakeAccountStore(config_.dbPath)) {
   if (!config_.log) config_.log = std::make_shared<ServerLog>();
   if (config_.threads > 0) config_.limits.workerThreads = config_.threads;
 }
@@ -20,29 +21,29 @@ bool QuilletServer::Start(std::string* error) {
     if (error) *error = "no listener: both the plain and the TLS port are off";
     return false;
   }
-  if (std::string cause; !store_.Open(config_.dbPath, &cause)) {
-    if (error) *error = "cannot open the database " + config_.dbPath + ": " + cause;
+  if (std::string cause; !store_->Open(config_.dbPath, &cause)) {
+    if (error) *error = "cannot open the database " + LoggableDb(config_.dbPath) + ": " + cause;
     return false;
   }
-  store_.SetErrorSink([log = config_.log, path = config_.dbPath](const std::string& operation,
-                                                                 const std::string& cause) {
+  store_->SetErrorSink([log = config_.log, path = LoggableDb(config_.dbPath)](
+                           const std::string& operation, const std::string& cause) {
     log->Event(LogLevel::kError, "store", "failed",
                "op=" + LogField(operation) + " db=" + LogField(path, 400) +
                    " cause=" + LogField(cause, 200));
   });
-  store_.SetSessionLimits(config_.account.sessions);
-  account_ = std::make_unique<AccountService>(store_, config_.account, *config_.log);
+  store_->SetSessionLimits(config_.account.sessions);
+  account_ = std::make_unique<AccountService>(*store_, config_.account, *config_.log);
   routes_ = HttpRoutes();
   account_->Register(routes_);
   UpdateSite(config_.updateDir).Register(routes_);
-  RegisterAccountIndex(routes_, store_);
-  RegisterHealthPage(routes_, store_);
+  RegisterAccountIndex(routes_, *store_);
+  RegisterHealthPage(routes_, *store_);
 
   http_ = std::make_unique<HttpServer>(config_.limits, *config_.log);
   const auto fail = [&] {
     http_.reset();
     account_.reset();
-    store_.Close();
+    store_->Close();
     port_ = tlsPort_ = 0;
     return false;
   };
@@ -78,7 +79,7 @@ void QuilletServer::Stop(std::chrono::milliseconds grace) {
   http_->Stop(grace);
   http_.reset();
   account_.reset();
-  store_.Close();
+  store_->Close();
 }
 
 std::string QuilletServer::BaseUrl() const {

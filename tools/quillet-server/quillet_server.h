@@ -30,6 +30,7 @@ struct ServerConfig {
   int port = 18080;                // 0: any free port (see Port()); kListenerOff: none
   int tlsPort = kListenerOff;      // the same routes over TLS
   std::optional<TlsIdentity> tls;  // for tlsPort; throw-away self-signed when empty
+  // An SQLite file, or a PostgreSQL connection URI shared by several instances.
   std::string dbPath = "quillet-server.db";
   int threads = 0;  // workers that run requests; 0: one per processor, at least 2
   HttpLimits limits;
@@ -57,12 +58,12 @@ class QuilletServer {
   int TlsPort() const { return tlsPort_; }  // 0 when none
   std::string BaseUrl() const;              // "http://host:port/" (https when plain is off)
   std::string TlsBaseUrl() const;           // "https://host:port/", empty when none
-  AccountStore& Store() { return store_; }
+  AccountStore& Store() { return *store_; }
   ServerLog& Log() { return *config_.log; }
 
  private:
   ServerConfig config_;
-  AccountStore store_;
+  std::unique_ptr<AccountStore> store_;
   std::unique_ptr<AccountService> account_;
   HttpRoutes routes_;
   std::unique_ptr<HttpServer> http_;

@@ -104,10 +104,11 @@ const std::vector<Option>& Options() {
          o.config.bind = v;
          return Text({});
        }},
-      {"--db", "PATH", "SQLite database file", "quillet-server.db",
+      {"--db", "PATH|URI", "SQLite database file, or postgresql:// connection URI",
+       "quillet-server.db",
        [](ParsedOptions& o, const std::string& v) {
          o.config.dbPath = v;
-         return v.empty() ? Text("--db wants a file name") : Text({});
+         return v.empty() ? Text("--db wants a file name or a postgresql:// URI") : Text({});
        }},
       {"--app-key", "KEY", "application key, 32 letters and digits", "the build's",
        [](ParsedOptions& o, const std::string& v) {

@@ -69,13 +69,13 @@ TempFolder::~TempFolder() {
 }
 
 ServerUnderTest::ServerUnderTest(const std::string& cipherKey, server::AccountServiceConfig account,
-                                 std::shared_ptr<server::ServerLog> log)
+                                 std::shared_ptr<server::ServerLog> log, const std::string& db)
     : codes_(std::make_shared<std::map<std::string, std::string>>()),
       codesMutex_(std::make_shared<std::mutex>()),
       cipherKey_(cipherKey) {
   server::ServerConfig config;
   config.port = 0;
-  config.dbPath = DbPath().string();
+  config.dbPath = db.empty() ? DbPath().string() : db;
   config.log = log ? std::move(log) : std::make_shared<server::ServerLog>(server::LogLevel::kWarn);
   config.account = std::move(account);
   config.account.appKey = kTestAppKey;

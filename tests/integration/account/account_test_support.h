@@ -90,10 +90,12 @@ class TempFolder {
 // A running server and a client configured for it.
 class ServerUnderTest {
  public:
-  // `log` null: warnings and errors on stderr only.
+  // `log` null: warnings and errors on stderr only. `db` empty: an SQLite
+  // file in a temporary folder.
   explicit ServerUnderTest(const std::string& cipherKey = {},
                            server::AccountServiceConfig account = {},
-                           std::shared_ptr<server::ServerLog> log = nullptr);
+                           std::shared_ptr<server::ServerLog> log = nullptr,
+                           const std::string& db = {});
   ~ServerUnderTest();
 
   bool ok() const { return started_; }

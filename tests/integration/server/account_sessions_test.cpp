@@ -11,9 +11,9 @@
 #include <iterator>
 #include <string>
 
-#include "account_store.h"
 #include "account_test_support.h"
 #include "password_hash.h"
+#include "sqlite_account_store.h"
 
 namespace quillet::test {
 namespace {
@@ -140,7 +140,7 @@ TEST(StoreMigration, EarlierDatabaseKeepsWorking) {
     std::filesystem::permissions(db, std::filesystem::perms(0644));
   }
 
-  server::AccountStore store;
+  server::SqliteAccountStore store;
   std::string error;
   ASSERT_TRUE(store.Open(db.string(), &error)) << error;
   EXPECT_EQ(ModeOf(db), 0600u);

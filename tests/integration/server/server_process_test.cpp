@@ -20,9 +20,9 @@
 #include <string>
 #include <vector>
 
-#include "account_store.h"
 #include "account_test_support.h"
 #include "loopback_client.h"
+#include "sqlite_account_store.h"
 #include "tls_identity.h"
 
 namespace quillet::test {
@@ -217,7 +217,7 @@ TEST(ServerProcess, StopsOnSigtermKeepingEveryAccount) {
     process.Signal(signal);
     EXPECT_EQ(process.Wait(), 0);
   }
-  server::AccountStore store;
+  server::SqliteAccountStore store;
   std::string error;
   ASSERT_TRUE(store.Open(db, &error)) << error;
   EXPECT_EQ(store.CountAccounts(), 2);
@@ -238,7 +238,7 @@ TEST(ServerProcess, ReadOnlyDatabaseIsRefusedNamingThePath) {
   TempFolder folder;
   const std::filesystem::path db = folder.path() / "accounts.db";
   {
-    server::AccountStore store;
+    server::SqliteAccountStore store;
     std::string error;
     ASSERT_TRUE(store.Open(db.string(), &error)) << error;
   }
@@ -334,14 +334,15 @@ TEST(ServerProcess, AccountApiOverTlsWithTheOperatorsCertificate) {
 // within its grace time instead of waiting for them.
 TEST(ServerProcess, SigtermDoesNotWaitForSlowClients) {
   TempFolder folder;
-  ServerProcess process({"--port", "0", "--https-port", "off", "--db",
-                         (folder.path() / "x.db").string()});
+  ServerProcess process(
+      {"--port", "0", "--https-port", "off", "--db", (folder.path() / "x.db").string()});
   const std::string url = process.UrlAfter(kAccountLine);
   ASSERT_FALSE(url.empty()) << process.output();
   std::vector<std::unique_ptr<LoopbackClient>> slow;
   for (int i = 0; i < 64; ++i) {
     slow.push_back(std::make_unique<LoopbackClient>(PortOf(url)));
-    if (i % 2 == 0) slow.back()->Send("POST /api.php?act=user_logon&app=10000 HTTP/1.1\r\nHost: x\r\n");
+    if (i % 2 == 0)
+      slow.back()->Send("POST /api.php?act=user_logon&app=10000 HTTP/1.1\r\nHost: x\r\n");
   }
   process.Signal(SIGTERM);
   // Well under the 10 s a slow client may take for its request; the

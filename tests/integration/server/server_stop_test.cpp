@@ -13,6 +13,7 @@
 #include "account_test_support.h"
 #include "core/account/request_protocol.h"
 #include "loopback_client.h"
+#include "sqlite_account_store.h"
 
 namespace quillet::test {
 namespace {
@@ -60,7 +61,7 @@ TEST(ServerStop, RequestsInFlightAreAnsweredBeforeTheServiceEnds) {
     }
   }
   EXPECT_EQ(answered, kRequests);
-  server::AccountStore store;
+  server::SqliteAccountStore store;
   ASSERT_TRUE(store.Open(config.dbPath, &error)) << error;
   EXPECT_EQ(store.CountAccounts(), kRequests);
 }
