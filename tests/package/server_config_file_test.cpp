@@ -89,7 +89,7 @@ TEST(ServerConfigFile, EveryBadLineIsNamedByFileAndLine) {
       {"version = yes\n", "s.conf:1: version is an option of the command line only"},
       {"dev-mail-log = maybe\n", "s.conf:1: dev-mail-log wants yes or no, not \"maybe\""},
       {"port = yes\n", "s.conf:1: --port wants a number from 0 to 65535 or off, not \"yes\""},
-      {"db =\n", "s.conf:1: --db wants a file name"},
+      {"db =\n", "s.conf:1: --db wants a file name or a postgresql:// URI"},
       {"tls-cert =\n", "s.conf:1: --tls-cert wants a file"},
       {"app-key = short\n", "s.conf:1: --app-key wants exactly 32 letters and digits"},
       {"workers = 0\n", "s.conf:1: --workers wants a number from 1 to 256, not \"0\""},

@@ -107,7 +107,7 @@ TEST(ServerProcess, VersionAndHelpWithEveryDefault) {
       {"--tls-cert FILE", "(default: a throw-away self-signed one)"},
       {"--tls-key FILE", ""},
       {"--bind ADDRESS", "(default: 127.0.0.1)"},
-      {"--db PATH", "(default: quillet-server.db)"},
+      {"--db PATH|URI", "(default: quillet-server.db)"},
       {"--app-key KEY", "(default: the build's)"},
       {"--cipher-key KEY", "(default: none)"},
       {"--update-dir DIR", "(default: none)"},
