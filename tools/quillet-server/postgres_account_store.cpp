@@ -330,10 +330,17 @@ void PostgresAccountStore::Release(PGconn* conn) {
   if (open_ && PQstatus(conn) == CONNECTION_OK) {
     idle_.push_back(conn);
   } else {
+    // A lost connection usually means the database restarted: the idle ones
+    // went with it, and dropping them now spares one failed request each.
+    if (PQstatus(conn) != CONNECTION_OK) {
+      for (PGconn* other : idle_) PQfinish(other);
+      connections_ -= idle_.size();
+      idle_.clear();
+    }
     PQfinish(conn);
     --connections_;
   }
-  freed_.notify_one();
+  freed_.notify_all();
 }
 
 StoreResult PostgresAccountStore::Failed(const char* what, PGconn* conn, const PGresult* result) {

@@ -250,6 +250,41 @@ TEST(PostgresStore, InstancesStartingTogetherMigrateOnce) {
   EXPECT_TRUE(stores[kInstances - 1]->FindAccount("111111111").has_value());
 }
 
+// The database restarts under a running store: the request that meets the
+// lost connection fails cleanly, the store connects again by itself and the
+// data is all there.
+TEST(PostgresStore, StoreReconnectsAfterTheDatabaseRestarts) {
+  SKIP_WITHOUT_POSTGRES();
+  const std::string uri = FreshPostgresDatabase();
+  ASSERT_FALSE(uri.empty());
+  auto store = server::MakeAccountStore(uri);
+  std::string error;
+  ASSERT_TRUE(store->Open(uri, &error)) << error;
+  std::vector<std::string> failures;
+  store->SetErrorSink([&failures](const std::string& operation, const std::string& cause) {
+    failures.push_back(operation + ": " + cause);
+  });
+  ASSERT_EQ(store->CreateAccount("111111111", "a", Hash("p"), "", 0), StoreResult::kOk);
+  // Several connections in the pool, all lost at once by the restart.
+  std::vector<std::thread> readers;
+  for (int i = 0; i < 4; ++i) readers.emplace_back([&] { store->FindAccount("111111111"); });
+  for (auto& t : readers) t.join();
+
+  ASSERT_TRUE(Cluster()->Restart()) << Cluster()->error();
+  const StoreResult first = store->ClockIn("111111111", 1);
+  EXPECT_TRUE(first == StoreResult::kOk || first == StoreResult::kFailed);
+  if (first == StoreResult::kFailed) {
+    EXPECT_FALSE(failures.empty()) << "a failure is reported, not hidden";
+    EXPECT_EQ(store->ClockIn("111111111", 1), StoreResult::kOk) << "one failure only";
+  }
+  EXPECT_EQ(store->ClockIn("111111111", 1), StoreResult::kConflict);
+  std::string cause;
+  EXPECT_TRUE(store->Ping(&cause)) << cause;
+  const auto record = store->FindAccount("111111111");
+  ASSERT_TRUE(record.has_value());
+  EXPECT_EQ(record->clockDays, 1);
+}
+
 TEST(PostgresStore, UnreachableDatabaseIsRefusedWithItsCause) {
   SKIP_WITHOUT_POSTGRES();
   auto store = server::MakeAccountStore("postgresql:///none?host=/nonexistent-folder&port=1");

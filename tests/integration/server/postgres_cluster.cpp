@@ -81,6 +81,11 @@ PostgresCluster::PostgresCluster() {
   // The socket's name carries the port: one in this program's range, told
   // apart by the process id so parallel test programs do not meet.
   port_ = 26000 + static_cast<int>(::getpid() % 1000);
+  Start();
+}
+
+void PostgresCluster::Start() {
+  const std::filesystem::path log = folder_ / "log";
   pid_ = Spawn({std::string(kBin) + "postgres", "-D", (folder_ / "data").string(), "-k",
                 folder_.string(), "-p", std::to_string(port_), "-c", "listen_addresses=", "-c",
                 "fsync=off", "-c", "full_page_writes=off", "-c", "synchronous_commit=off"},
@@ -97,12 +102,22 @@ PostgresCluster::PostgresCluster() {
   error_ = "PostgreSQL did not start, see " + log.string();
 }
 
+void PostgresCluster::Stop() {
+  if (pid_ <= 0) return;
+  // Fast shutdown: ends every session, then stops.
+  ::kill(pid_, SIGINT);
+  WaitFor(pid_);
+  pid_ = -1;
+}
+
+bool PostgresCluster::Restart() {
+  Stop();
+  Start();
+  return ok();
+}
+
 PostgresCluster::~PostgresCluster() {
-  if (pid_ > 0) {
-    // Fast shutdown: ends every session, then stops.
-    ::kill(pid_, SIGINT);
-    WaitFor(pid_);
-  }
+  Stop();
   std::error_code ignored;
   if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
 }

@@ -24,10 +24,17 @@ class PostgresCluster {
   bool ok() const { return pid_ > 0 && error_.empty(); }
   const std::string& error() const { return error_; }
 
+  // Stops the server and starts it again on the same data, as an operator's
+  // restart does; false when it does not come back.
+  bool Restart();
+
   // Creates database `name` and returns its libpq connection URI.
   std::string CreateDatabase(const std::string& name);
 
  private:
+  void Start();
+  void Stop();
+
   std::filesystem::path folder_;
   int port_ = 0;
   pid_t pid_ = -1;
