@@ -22,6 +22,8 @@
 
 #include "account_test_support.h"
 #include "loopback_client.h"
+#include "postgres_account_store.h"
+#include "postgres_cluster.h"
 #include "sqlite_account_store.h"
 #include "tls_identity.h"
 
@@ -223,6 +225,41 @@ TEST(ServerProcess, StopsOnSigtermKeepingEveryAccount) {
   EXPECT_EQ(store.CountAccounts(), 2);
   EXPECT_TRUE(store.FindAccount("111111111").has_value());
   EXPECT_TRUE(store.FindAccount("222222222").has_value());
+}
+
+// The executable on a PostgreSQL connection URI: it says which store it
+// uses without showing the password, and what it stored outlives it.
+TEST(ServerProcess, RunsOnAPostgresDatabaseNamedByItsUri) {
+  if (!PostgresCluster::Installed())
+    GTEST_SKIP() << "PostgreSQL server programs are not installed (scripts/setup installs the "
+                    "postgresql package)";
+  PostgresCluster cluster;
+  ASSERT_TRUE(cluster.ok()) << cluster.error();
+  const std::string uri = cluster.CreateDatabase("quillet_process");
+  ASSERT_FALSE(uri.empty()) << cluster.error();
+  // Trust authentication ignores the password; it is here to be masked.
+  const std::string withPassword = uri + "&password=s3cret";
+  {
+    ServerProcess process(
+        {"--port", "0", "--https-port", "off", "--db", withPassword, "--app-key", kTestAppKey});
+    const std::string baseUrl = process.UrlAfter(kAccountLine);
+    ASSERT_FALSE(baseUrl.empty()) << process.output();
+    const LocalWallClock clock;
+    const FixedIdentity identity;
+    const AccountClient client = ClientFor(baseUrl, clock, identity);
+    Text message;
+    EXPECT_EQ(client.RegisterUser("333333333", "secret", "", "", &message), 200) << message;
+    process.Signal(SIGTERM);
+    EXPECT_EQ(process.Wait(), 0);
+    const std::string out = process.ReadToEnd();
+    EXPECT_NE(out.find("postgresql="), std::string::npos) << out;
+    EXPECT_NE(out.find("password=***"), std::string::npos) << out;
+    EXPECT_EQ(out.find("s3cret"), std::string::npos) << out;
+  }
+  server::PostgresAccountStore store;
+  std::string error;
+  ASSERT_TRUE(store.Open(uri, &error)) << error;
+  EXPECT_TRUE(store.FindAccount("333333333").has_value());
 }
 
 TEST(ServerProcess, UnusableDatabaseIsReported) {
