@@ -17,6 +17,7 @@
 #include "core/platform/event_pump.h"
 #include "core/update/update_check.h"
 #include "fake_launcher.h"
+#include "file_bytes.h"
 #include "platform/linux/exclusive_file_writer.h"
 #include "platform/linux/system_clock.h"
 #include "publish.h"
@@ -33,15 +34,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-  fs::create_directories(fs::path(path).parent_path());
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
+using test::ReadAll;
+using test::WriteFile;
 
 // A program file whose version record says `version`.
 std::string ProgramWithVersion(const std::string& body, const std::string& version) {

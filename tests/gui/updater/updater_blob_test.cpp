@@ -6,16 +6,14 @@
 #include <iterator>
 
 #include "core/update/file_version.h"
+#include "file_bytes.h"
 #include "platform/linux/exclusive_file_writer.h"
 #include "temp_run_directory.h"
 
 namespace quillet {
 namespace {
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using test::ReadAll;
 
 TEST(UpdaterBlob, CarriesTheBuiltUpdaterByteForByte) {
   const std::string built = ReadAll(QUILLET_UPDATER_EXE);

@@ -16,6 +16,7 @@
 
 #include "core/text/digest.h"
 #include "fake_launcher.h"
+#include "file_bytes.h"
 #include "qt_test_environment.h"
 #include "raw_http_server.h"
 #include "temp_run_directory.h"
@@ -27,15 +28,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-  fs::create_directories(fs::path(path).parent_path());
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
+using test::ReadAll;
+using test::WriteFile;
 
 std::set<std::string> Listing(const std::string& dir) {
   std::set<std::string> names;
@@ -105,8 +99,12 @@ class UpdaterWindowTest : public ::testing::Test {
     setup.serverUrl = serverUrl;
     // The window acts on words already verified against the signed text
     // (handed_update.h); the text itself is not its concern.
-    setup.words = {list, runDirectory.Directory() + "/", "修复了登录问题\n新增快捷工具",
-                   runDirectory.Directory() + "/quillet", "", ""};
+    setup.words = {list,
+                   runDirectory.Directory() + "/",
+                   "修复了登录问题\n新增快捷工具",
+                   runDirectory.Directory() + "/quillet",
+                   "",
+                   ""};
     setup.launcher = &launcher;
     setup.prompts = &prompts;
     auto window = std::make_unique<UpdaterWindow>(setup);

@@ -8,16 +8,14 @@
 #include <iterator>
 
 #include "core/text/digest.h"
+#include "file_bytes.h"
 #include "raw_http_server.h"
 #include "temp_run_directory.h"
 
 namespace quillet::updater {
 namespace {
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using test::ReadAll;
 
 const std::string kBody = [] {
   std::string body;

@@ -14,6 +14,7 @@
 #include "core/text/encodings.h"
 #include "core/text/text.h"
 #include "core/update/signed_update.h"
+#include "file_bytes.h"
 #include "temp_run_directory.h"
 
 namespace quillet {
@@ -21,10 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using test::ReadAll;
 
 struct ToolRun {
   int status = -1;

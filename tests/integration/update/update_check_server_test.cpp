@@ -10,6 +10,7 @@
 #include "core/text/text.h"
 #include "core/update/update_check.h"
 #include "fake_launcher.h"
+#include "file_bytes.h"
 #include "platform/linux/exclusive_file_writer.h"
 #include "temp_run_directory.h"
 #include "update_signing.h"
@@ -22,10 +23,7 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kCarried = "carried updater bytes";
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using test::ReadAll;
 
 class FixedDay final : public Clock {
  public:

@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "core/update/version_record.h"
+#include "file_bytes.h"
 #include "platform/linux/executable_run_directory.h"
 #include "temp_run_directory.h"
 
@@ -15,14 +16,8 @@ namespace {
 
 const std::string kData = QUILLET_TEST_DATA_DIR;
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+using test::ReadAll;
+using test::WriteFile;
 
 // This test program embeds version 2.5.0.17 (see CMakeLists.txt).
 TEST(FileVersionText, ReadsTheRecordOfARealProgramFile) {

@@ -13,6 +13,7 @@
 #include <map>
 #include <set>
 
+#include "file_bytes.h"
 #include "replacement_journal.h"
 #include "staged_files.h"
 #include "temp_run_directory.h"
@@ -36,10 +37,7 @@ const Version kNew = {{"quillet", "new program, longer than the old one"},
                       {"share/doc/notes.txt", "new notes"},
                       {"data.dll", "remembered account"}};
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using test::ReadAll;
 
 // Every entry below `dir`, files with their bytes, folders as "/".
 Version Snapshot(const std::string& dir) {

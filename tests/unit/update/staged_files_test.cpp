@@ -8,6 +8,7 @@
 #include <iterator>
 #include <set>
 
+#include "file_bytes.h"
 #include "temp_run_directory.h"
 
 namespace quillet::updater {
@@ -15,14 +16,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
+using test::ReadAll;
+using test::WriteFile;
 
 std::set<std::string> Listing(const std::string& dir) {
   std::set<std::string> names;

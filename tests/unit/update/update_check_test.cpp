@@ -13,6 +13,7 @@
 #include "core/text/encodings.h"
 #include "core/update/updater_command_line.h"
 #include "fake_launcher.h"
+#include "file_bytes.h"
 #include "platform/linux/exclusive_file_writer.h"
 #include "temp_run_directory.h"
 #include "update_signing.h"
@@ -22,10 +23,7 @@ namespace {
 
 constexpr std::string_view kCarriedUpdater = "#!/bin/sh\n# carried updater\n";
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using test::ReadAll;
 
 // A writer that cannot write (a read-only folder, a full disk).
 class RefusingWriter final : public NewFileWriter {
