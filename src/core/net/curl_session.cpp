@@ -4,9 +4,14 @@
 
 #include <mutex>
 
+#include "core/net/curl_handle_state.h"
+
 namespace quillet {
 
+CurlSession::CurlSession() = default;
+
 CurlSession::~CurlSession() {
+  // The handle goes first: it may still point at the lists of the state.
   if (handle_ != nullptr) curl_easy_cleanup(static_cast<CURL*>(handle_));
 }
 
@@ -17,6 +22,7 @@ void* CurlSession::Handle() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     handle_ = curl_easy_init();
+    if (handle_ != nullptr) state_ = std::make_unique<CurlHandleState>();
   }
   return handle_;
 }

@@ -5,22 +5,30 @@
 // request to the same origin goes out on the same connection: the keep-alive
 // of a request object that is used for several requests.
 
+#include <memory>
+
 namespace quillet {
+
+struct CurlHandleState;
 
 class CurlSession {
  public:
-  CurlSession() = default;
+  CurlSession();
   ~CurlSession();
   CurlSession(const CurlSession&) = delete;
   CurlSession& operator=(const CurlSession&) = delete;
 
   // The easy handle (a CURL*), made on first use; null when libcurl cannot
-  // make one. Every option is reset before each transfer; only the
-  // connection cache carries over.
+  // make one. Every option is reset before each transfer; the connection
+  // cache and the header lists of the last transfer carry over.
   void* Handle();
+  // What the last transfer left for the next one; exists once Handle() made
+  // a handle.
+  CurlHandleState& state() { return *state_; }
 
  private:
   void* handle_ = nullptr;
+  std::unique_ptr<CurlHandleState> state_;
 };
 
 }  // namespace quillet

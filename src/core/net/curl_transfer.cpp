@@ -2,10 +2,12 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string_view>
 
+#include "core/net/curl_handle_state.h"
 #include "core/net/curl_session.h"
 #include "core/net/header_names.h"
 #include "core/platform/event_pump.h"
@@ -22,13 +24,15 @@ constexpr std::size_t kMaxBodyBytes = std::size_t{1} << 30;
 
 using Clock = std::chrono::steady_clock;
 
-struct ListDeleter {
-  void operator()(curl_slist* l) const { curl_slist_free_all(l); }
-};
+// The body is reserved from the announced length up to this much; a larger
+// announcement grows the buffer as the bytes arrive, so that a length alone
+// cannot make the program take memory.
+constexpr std::size_t kMaxReserveBytes = std::size_t{16} << 20;
+
 struct UrlDeleter {
   void operator()(CURLU* u) const { curl_url_cleanup(u); }
 };
-using HeaderList = std::unique_ptr<curl_slist, ListDeleter>;
+using HeaderList = CurlHeaderList;
 
 struct HopState {
   EventPump* pump = nullptr;
@@ -39,6 +43,8 @@ struct HopState {
   bool timedOut = false;
   bool connected = false;
   bool tooLarge = false;
+  // The Content-Length of the response being read, -1 when none was given.
+  long long announcedLength = -1;
   CurlTransferResult* result = nullptr;
 };
 
@@ -50,7 +56,7 @@ std::string_view LineName(std::string_view line) {
   return name;
 }
 
-bool HasLine(const std::vector<std::string>& lines, std::string_view name) {
+bool HasLine(std::span<const std::string> lines, std::string_view name) {
   for (const std::string& line : lines) {
     if (SameHeaderName(LineName(line), name)) return true;
   }
@@ -69,6 +75,18 @@ long StatusOf(std::string_view statusLine) {
   return code;
 }
 
+// The decimal number of a Content-Length value, -1 when it is not one.
+long long AnnouncedLength(std::string_view value) {
+  while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+  long long length = 0;
+  std::size_t digits = 0;
+  for (; digits < value.size() && value[digits] >= '0' && value[digits] <= '9'; ++digits) {
+    if (digits >= 15) return -1;
+    length = length * 10 + (value[digits] - '0');
+  }
+  return digits == 0 ? -1 : length;
+}
+
 size_t OnHeader(char* data, size_t size, size_t count, void* user) {
   auto* state = static_cast<HopState*>(user);
   CurlTransferResult& result = *state->result;
@@ -80,12 +98,17 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
     result.body.clear();
     result.headersComplete = false;
     result.status = StatusOf(line);
+    state->announcedLength = -1;
   }
   // Trailers of a chunked body arrive here too; they are not part of the
   // header block.
   if (result.headersComplete) return size * count;
   result.rawHeaders.append(line);
   if ((line == "\r\n" || line == "\n") && result.status >= 200) result.headersComplete = true;
+  constexpr std::string_view kLength = "Content-Length:";
+  if (line.size() > kLength.size() && SameHeaderName(line.substr(0, kLength.size()), kLength)) {
+    state->announcedLength = AnnouncedLength(line.substr(kLength.size()));
+  }
   return size * count;
 }
 
@@ -96,6 +119,9 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
   if (body.size() + n > kMaxBodyBytes) {
     state->tooLarge = true;
     return 0;
+  }
+  if (body.empty() && state->announcedLength > static_cast<long long>(n)) {
+    body.reserve(std::min(static_cast<std::size_t>(state->announcedLength), kMaxReserveBytes));
   }
   body.insert(body.end(), reinterpret_cast<const std::uint8_t*>(data),
               reinterpret_cast<const std::uint8_t*>(data) + n);
@@ -134,7 +160,7 @@ std::string CurlHeaderLine(const std::string& line) {
   return line.substr(0, colon) + ";";
 }
 
-HeaderList BuildHeaders(const std::vector<std::string>& lines, bool moveProxyAuthorization,
+HeaderList BuildHeaders(std::span<const std::string> lines, bool moveProxyAuthorization,
                         bool withBody) {
   curl_slist* list = nullptr;
   for (const std::string& line : lines) {
@@ -154,7 +180,7 @@ HeaderList BuildHeaders(const std::vector<std::string>& lines, bool moveProxyAut
   return HeaderList(list);
 }
 
-HeaderList BuildProxyHeaders(const std::vector<std::string>& lines, bool moveProxyAuthorization) {
+HeaderList BuildProxyHeaders(std::span<const std::string> lines, bool moveProxyAuthorization) {
   curl_slist* list = curl_slist_append(nullptr, "Proxy-Connection:");
   if (moveProxyAuthorization) {
     for (const std::string& line : lines) {
@@ -184,6 +210,26 @@ void ApplyMethod(CURL* h, const std::string& method, const Bytes* body, bool sen
   if (method != "GET" || sendBody) {
     if (method != "POST" || !sendBody) curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
   }
+}
+
+// The list for `lines`, rebuilt only when it would differ from the one the
+// last transfer on the handle used.
+curl_slist* HeadersFor(CachedHeaderList* cache, std::span<const std::string> lines,
+                       bool moveProxyAuthorization, bool withBody) {
+  const unsigned variant = (moveProxyAuthorization ? 1U : 0U) | (withBody ? 2U : 0U);
+  if (!cache->Holds(lines, variant)) {
+    cache->Keep(lines, variant, BuildHeaders(lines, moveProxyAuthorization, withBody));
+  }
+  return cache->list.get();
+}
+
+curl_slist* ProxyHeadersFor(CachedHeaderList* cache, std::span<const std::string> lines,
+                            bool moveProxyAuthorization) {
+  const unsigned variant = moveProxyAuthorization ? 1U : 0U;
+  if (!cache->Holds(lines, variant)) {
+    cache->Keep(lines, variant, BuildProxyHeaders(lines, moveProxyAuthorization));
+  }
+  return cache->list.get();
 }
 
 TransferFailure Classify(CURLcode rc, const HopState& state) {
@@ -269,13 +315,11 @@ CurlTransferResult CurlTransfer(const CurlTransferRequest& request, CurlSession*
   // Nothing of an earlier transfer on this handle may leak into this one
   // except its open connections.
   curl_easy_reset(h);
+  CurlHandleState& kept = (session != nullptr ? session : &oneShot)->state();
   HopState state;
   state.pump = request.pump;
   state.idleTimeoutMs = request.idleTimeoutMs;
   state.result = &result;
-
-  HeaderList headers;
-  HeaderList proxyHeaders;
 
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
@@ -296,6 +340,9 @@ CurlTransferResult CurlTransfer(const CurlTransferRequest& request, CurlSession*
   // An empty proxy also keeps libcurl from picking one up from the
   // environment.
   curl_easy_setopt(h, CURLOPT_PROXY, request.proxy.c_str());
+  // A proxy the caller names is used for every host, whatever no_proxy in
+  // the environment says.
+  curl_easy_setopt(h, CURLOPT_NOPROXY, "");
   if (!request.proxy.empty() && !request.proxyUser.empty()) {
     curl_easy_setopt(h, CURLOPT_PROXYUSERNAME, request.proxyUser.c_str());
     curl_easy_setopt(h, CURLOPT_PROXYPASSWORD, request.proxyPassword.c_str());
@@ -332,11 +379,11 @@ CurlTransferResult CurlTransfer(const CurlTransferRequest& request, CurlSession*
     // scheme, so the lists are made per hop.
     const bool tunnel =
         !request.proxy.empty() && TextLower(std::string_view(url).substr(0, 8)) == "https://";
-    headers = BuildHeaders(request.headers, tunnel, sendBody);
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER,
+                     HeadersFor(&kept.headers, request.headers, tunnel, sendBody));
     if (!request.proxy.empty()) {
-      proxyHeaders = BuildProxyHeaders(request.headers, tunnel);
-      curl_easy_setopt(h, CURLOPT_PROXYHEADER, proxyHeaders.get());
+      curl_easy_setopt(h, CURLOPT_PROXYHEADER,
+                       ProxyHeadersFor(&kept.proxyHeaders, request.headers, tunnel));
     }
     if (!target.empty() && !request.proxy.empty() && !tunnel) {
       // A plain request through a proxy names the whole URL.
@@ -350,6 +397,7 @@ CurlTransferResult CurlTransfer(const CurlTransferRequest& request, CurlSession*
     state.tooLarge = false;
     state.lastProgress = Clock::now();
     state.lastDown = state.lastUp = -1;
+    state.announcedLength = -1;
     const CURLcode rc = curl_easy_perform(h);
     if (request.pump != nullptr) request.pump->PumpPending();
     if (rc != CURLE_OK) {

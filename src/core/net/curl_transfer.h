@@ -7,8 +7,8 @@
 // are followed here, hop by hop, so that a hand-made request target (one
 // carrying a fragment) is used for the first hop only.
 
+#include <span>
 #include <string>
-#include <vector>
 
 #include "core/text/text.h"
 
@@ -25,8 +25,9 @@ struct CurlTransferRequest {
   // The request line's target as given (origin form), or empty.
   std::string requestTarget;
   std::string method = "GET";
-  // "Name: value" lines, sent in this order.
-  std::vector<std::string> headers;
+  // "Name: value" lines, sent in this order; the caller keeps them alive
+  // through the call.
+  std::span<const std::string> headers;
   // Sent as the body when `sendBody` (also with GET).
   const Bytes* body = nullptr;
   bool sendBody = false;

@@ -2,11 +2,8 @@
 
 #include "core/net/cookies.h"
 #include "core/net/curl_transfer.h"
-#include "core/net/default_headers.h"
-#include "core/net/header_names.h"
 #include "core/net/method_names.h"
-#include "core/net/request_headers.h"
-#include "core/text/digest.h"
+#include "core/net/object_request_headers.h"
 
 namespace quillet {
 
@@ -16,26 +13,10 @@ namespace {
 constexpr long kUnsetConnectMs = 60000;
 constexpr long kUnsetReceiveMs = 30000;
 
-void SetHeaderLines(const Text& headers, RequestHeaders* out) {
-  if (!TextContains(headers, "\r\n")) {
-    if (!headers.empty()) out->Set(HeaderLineName(headers), HeaderLineValue(headers));
-    return;
-  }
-  for (const Text& line : TextSplit(headers, "\r\n")) {
-    if (line.empty()) continue;
-    const Text name = HeaderLineName(line);
-    const Text value = HeaderLineValue(line);
-    // The object keeps its connection open by itself; a caller's explicit
-    // keep-alive line is left out rather than doubled.
-    if (name == "Connection" && value == "keep-alive") continue;
-    out->Set(name, value);
-  }
-}
-
 // The header block without its status line.
-Text HeaderLinesOf(const std::string& raw) {
+std::string_view HeaderLinesOf(std::string_view raw) {
   const std::size_t lineEnd = raw.find('\n');
-  return lineEnd == std::string::npos ? Text() : raw.substr(lineEnd + 1);
+  return lineEnd == std::string_view::npos ? std::string_view() : raw.substr(lineEnd + 1);
 }
 
 }  // namespace
@@ -50,37 +31,35 @@ Bytes HttpObjectRequest(const HttpObjectRequestArgs& args) {
   if (args.noRedirects) object.SetRedirectsEnabled(false);
   object.SetSecurityIgnoreFlags(0x3300);
 
-  Text headerText = args.extraHeaders != nullptr ? *args.extraHeaders : Text();
-  if (args.completeHeaders) AppendObjectDefaultHeaders(&headerText, args.url, method, true);
-  if (args.normaliseHeaderNames) headerText = NormaliseHeaderNames(headerText);
-  if (args.extraHeaders != nullptr) *args.extraHeaders = headerText;
-
-  RequestHeaders headers;
-  if (!args.proxy.empty() && !args.proxyUserName.empty()) {
+  const bool proxyCredentials = !args.proxy.empty() && !args.proxyUserName.empty();
+  if (proxyCredentials) {
     object.SetCredentials(args.proxyUserName, args.proxyPassword, args.credentialFlag);
-    if (args.credentialFlag == 1) {
-      headers.Set("Proxy-Authorization",
-                  "Basic " + Base64Encode(args.proxyUserName + ":" + args.proxyPassword));
-    }
   }
-  if (args.cookieText != nullptr) {
-    if (!args.cookieText->empty() && TextContains(*args.cookieText, "Cookie:", true)) {
-      *args.cookieText = TextReplace(*args.cookieText, "Cookie:", "", 1, -1, true);
-    }
-    headers.Set("Cookie", *args.cookieText);
-  }
-  SetHeaderLines(headerText, &headers);
+  const ObjectHeaders& headers = object.headerCache().For({
+      .url = args.url,
+      .method = method,
+      .extraHeaders = args.extraHeaders,
+      .cookieText = args.cookieText,
+      .completeHeaders = args.completeHeaders,
+      .normaliseHeaderNames = args.normaliseHeaderNames,
+      .proxyAuthorization = proxyCredentials && args.credentialFlag == 1,
+      .proxyUserName = args.proxyUserName,
+      .proxyPassword = args.proxyPassword,
+  });
+  if (args.extraHeaders != nullptr) *args.extraHeaders = headers.headerText;
+  if (args.cookieText != nullptr) *args.cookieText = headers.cookieText;
 
-  const Bytes body = !args.postBytes.empty() ? args.postBytes : BytesFromText(args.postText);
+  const Bytes ownBody = args.postBytes.empty() ? BytesFromText(args.postText) : Bytes();
+  const Bytes& body = args.postBytes.empty() ? ownBody : args.postBytes;
 
   CurlTransferRequest request;
   request.url = args.url;
   request.method = std::string(MethodName(method));
-  request.headers = headers.lines();
+  request.headers = headers.lines;
   request.body = &body;
   request.sendBody = !body.empty() || method == 1 || method == 3;
   request.proxy = object.proxy();
-  if (!headers.Has("Proxy-Authorization")) {
+  if (!headers.hasProxyAuthorization) {
     request.proxyUser = object.proxyUser();
     request.proxyPassword = object.proxyPassword();
   }
@@ -96,15 +75,17 @@ Bytes HttpObjectRequest(const HttpObjectRequestArgs& args) {
 
   // A failed exchange leaves nothing to read: no body, no headers, status 0.
   const bool ok = response.failure == TransferFailure::kNone;
-  const Text responseHeaders = ok ? HeaderLinesOf(response.rawHeaders) : Text();
-  if (args.responseHeaders != nullptr) *args.responseHeaders = responseHeaders;
+  const std::string_view responseHeaders = ok ? HeaderLinesOf(response.rawHeaders) : "";
+  if (args.responseHeaders != nullptr) args.responseHeaders->assign(responseHeaders);
   if (args.statusCode != nullptr) *args.statusCode = ok ? static_cast<int>(response.status) : 0;
 
-  Text returned = CollectSetCookies(responseHeaders);
-  if (args.mergeCookies && args.cookieText != nullptr) {
-    returned = MergeCookies(args.cookieText, &returned);
+  // The cookies are only looked for when the caller takes or merges them.
+  const bool merge = args.mergeCookies && args.cookieText != nullptr;
+  if (args.returnedCookies != nullptr || merge) {
+    Text returned = CollectSetCookies(responseHeaders);
+    if (merge) returned = MergeCookies(args.cookieText, &returned);
+    if (args.returnedCookies != nullptr) *args.returnedCookies = std::move(returned);
   }
-  if (args.returnedCookies != nullptr) *args.returnedCookies = returned;
   return ok ? std::move(response.body) : Bytes();
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/net/curl_session.h"
+#include "core/net/object_request_headers.h"
 #include "core/text/text.h"
 
 namespace quillet {
@@ -37,6 +38,8 @@ class HttpRequestObject {
   const Text& proxyPassword() const { return proxyPassword_; }
   // The transfer handle whose open connections the next request reuses.
   CurlSession& session() { return session_; }
+  // The header lines of the last request made on the object.
+  ObjectHeaderCache& headerCache() { return headerCache_; }
 
  private:
   std::optional<long> timeoutMs_;
@@ -48,6 +51,7 @@ class HttpRequestObject {
   Text proxyUser_;
   Text proxyPassword_;
   CurlSession session_;
+  ObjectHeaderCache headerCache_;
 };
 
 }  // namespace quillet

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "core/text/digest.h"
 #include "net_test_peers.h"
@@ -288,6 +290,150 @@ TEST(HttpObjectRequest, ASuppliedRequestObjectKeepsItsConnectionBetweenRequests)
     EXPECT_EQ(server.Requests().size(), static_cast<std::size_t>(kRequests)) << c.what;
     EXPECT_EQ(server.ConnectionCount(), c.connections) << c.what;
   }
+}
+
+TEST(HttpObjectRequest, AReusedObjectSendsWhatEachCallAsksFor) {
+  // One object, calls that repeat or change one input at a time: every
+  // request carries the lines of its own call, never those of the last one.
+  RawHttpServer server([](const RecordedRequest&) { return Ok("x", {"Set-Cookie: s=1"}); });
+  HttpRequestObject object;
+  const std::string a = server.Url("/a");
+  const std::string b = server.Url("/b");
+  struct Call {
+    const char* what;
+    std::string url;
+    int method;
+    std::optional<Text> extra;
+    std::optional<Text> cookies;
+    bool complete;
+    bool normalise;
+    std::vector<std::string> lines;
+    Text extraAfter;
+    Text cookiesAfter;
+  };
+  const std::string agent = kAgent;
+  const std::vector<Call> calls = {
+      {"plain",
+       a,
+       0,
+       {},
+       {},
+       true,
+       true,
+       {"Accept: */*", "Referer: " + a, "Accept-Language: zh-cn", agent},
+       "",
+       ""},
+      {"same again",
+       a,
+       0,
+       {},
+       {},
+       true,
+       true,
+       {"Accept: */*", "Referer: " + a, "Accept-Language: zh-cn", agent},
+       "",
+       ""},
+      {"other URL",
+       b,
+       0,
+       {},
+       {},
+       true,
+       true,
+       {"Accept: */*", "Referer: " + b, "Accept-Language: zh-cn", agent},
+       "",
+       ""},
+      {"POST",
+       b,
+       1,
+       {},
+       {},
+       true,
+       true,
+       {"Accept: */*", "Referer: " + b, "Accept-Language: zh-cn", agent,
+        "Content-Type: application/x-www-form-urlencoded", "Content-Length: 0"},
+       "",
+       ""},
+      {"extra line",
+       b,
+       0,
+       Text("x-one: 1"),
+       {},
+       true,
+       true,
+       {"X-One: 1", "Accept: */*", "Referer: " + b, "Accept-Language: zh-cn", agent},
+       "X-One: 1\r\nAccept: */*\r\nReferer: " + b + "\r\nAccept-Language: zh-cn\r\n" + agent,
+       ""},
+      {"other extra line", b, 0, Text("x-one: 2"), {}, false, true, {"X-One: 2"}, "X-One: 2", ""},
+      {"not normalised", b, 0, Text("x-one: 2"), {}, false, false, {"x-one: 2"}, "x-one: 2", ""},
+      {"cookies",
+       b,
+       0,
+       Text("x-one: 2"),
+       Text("Cookie: c=1"),
+       false,
+       false,
+       {"Cookie:  c=1", "x-one: 2"},
+       "x-one: 2",
+       "s=1; c=1"},
+      {"other cookies",
+       b,
+       0,
+       Text("x-one: 2"),
+       Text("d=4"),
+       false,
+       false,
+       {"Cookie: d=4", "x-one: 2"},
+       "x-one: 2",
+       "s=1; d=4"},
+      {"no cookies", b, 0, Text("x-one: 2"), {}, false, false, {"x-one: 2"}, "x-one: 2", ""},
+      {"back to the start",
+       a,
+       0,
+       {},
+       {},
+       true,
+       true,
+       {"Accept: */*", "Referer: " + a, "Accept-Language: zh-cn", agent},
+       "",
+       ""},
+  };
+  for (const Call& c : calls) {
+    Text extra = c.extra.value_or(Text());
+    Text cookies = c.cookies.value_or(Text());
+    HttpObjectRequest({.url = c.url,
+                       .method = c.method,
+                       .cookieText = c.cookies ? &cookies : nullptr,
+                       .extraHeaders = c.extra ? &extra : nullptr,
+                       .requestObject = &object,
+                       .completeHeaders = c.complete,
+                       .normaliseHeaderNames = c.normalise});
+    EXPECT_EQ(LinesWithoutHost(server.LastRequest()), c.lines) << c.what;
+    if (c.extra) {
+      EXPECT_EQ(extra, c.extraAfter) << c.what;
+    }
+    if (c.cookies) {
+      EXPECT_EQ(cookies, c.cookiesAfter) << c.what;
+    }
+  }
+  EXPECT_EQ(server.ConnectionCount(), 1);
+}
+
+TEST(HttpObjectRequest, ANamedProxyIsUsedWhateverNoProxySays) {
+  // The routine's proxy is its own setting: a no_proxy variable of the
+  // environment that lists the server does not route around it.
+  RawHttpServer server([](const RecordedRequest&) { return Ok("via proxy"); });
+  ForwardProxy proxy("user", "pw");
+  const char* const names[] = {"no_proxy", "NO_PROXY"};
+  for (const char* name : names) setenv(name, "127.0.0.1,localhost", 1);
+  const Bytes body = HttpObjectRequest({.url = server.Url("/np"),
+                                        .proxy = proxy.Address(),
+                                        .proxyUserName = "user",
+                                        .proxyPassword = "pw"});
+  for (const char* name : names) unsetenv(name);
+  EXPECT_EQ(AsString(body), "via proxy");
+  ASSERT_FALSE(proxy.Requests().empty());
+  EXPECT_EQ(proxy.Requests().back().requestLine, "GET " + server.Url("/np") + " HTTP/1.1");
 }
 
 TEST(HttpObjectRequest, FailuresLeaveEmptyResultsAndStatusZero) {
