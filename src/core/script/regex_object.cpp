@@ -1,6 +1,7 @@
 #include "core/script/regex_object.h"
 
 #include <cstdint>
+#include <cstring>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "core/script/regex_engine.h"
 #include "core/script/regex_replace.h"
 #include "core/text/encodings.h"
+#include "core/text/gbk_transcoder.h"
 #include "core/text/text_walk.h"
 
 namespace quillet {
@@ -50,10 +52,11 @@ class BoundaryAnchors {
 // there on is taken. Exact comparison: the text is the subject's own, so
 // the search never stops at a differently cased look-alike. An empty text, or
 // one no longer found after a lossy conversion, answers 0 while the search
-// start lies inside the subject and -2 otherwise.
+// start lies inside the subject and -2 otherwise. `subjectSize` is the
+// subject's length, given alone when the subject itself is not kept.
 long PositionOf(std::string_view subject, const BoundaryAnchors* anchors, std::string_view text,
-                std::uint32_t searchStart) {
-  if (searchStart >= subject.size()) return -2;
+                std::uint32_t searchStart, std::size_t subjectSize) {
+  if (searchStart >= subjectSize) return -2;
   if (text.empty()) return 0;
   const std::size_t anchor = anchors ? anchors->AtOrBefore(searchStart) : 0;
   long found =
@@ -64,22 +67,40 @@ long PositionOf(std::string_view subject, const BoundaryAnchors* anchors, std::s
 }  // namespace
 
 struct RegexObject::State {
-  State(std::string utf8, RegexMatches found)
-      : utf8Subject(std::move(utf8)), matches(std::move(found)) {}
+  // A run over `utf8Subject`, the subject converted. The code page 936
+  // subject is kept as given when it cannot be had back from the UTF-8
+  // (broken or unmapped codes turn into U+FFFD), else it is made from the
+  // UTF-8 on first use: most callers only ask for counts and texts, and a
+  // second copy of a large subject costs more than the run.
+  State(std::unique_ptr<char[]> buffer, std::size_t size, RegexMatches found, Text kept,
+        bool gbkKept)
+      : utf8Buffer(std::move(buffer)),
+        utf8Subject(utf8Buffer.get(), utf8Buffer ? size : 0),
+        matches(std::move(found)),
+        gbk_(std::move(kept)),
+        gbkMade_(gbkKept) {}
 
-  std::string utf8Subject;
+  std::unique_ptr<char[]> utf8Buffer;
+  std::string_view utf8Subject;
   RegexMatches matches;
 
+  const Text& Subject() const {
+    if (!gbkMade_) {
+      std::call_once(gbkOnce_, [&] { gbk_ = Utf8ToAnsi(utf8Subject); });
+    }
+    return gbk_;
+  }
+
   // What positions are built from, made on the first question about a
-  // position: most callers only ask for counts and texts.
+  // position.
   struct Positions {
     std::vector<std::uint32_t> utf16Starts;
     BoundaryAnchors anchors;  // of the code page 936 subject
   };
-  const Positions& PositionsFor(std::string_view subject) const {
+  const Positions& PositionsFor() const {
     std::call_once(positionsOnce_, [&] {
       positions_.emplace(
-          Positions{Utf16MatchStarts(utf8Subject, matches), BoundaryAnchors(subject)});
+          Positions{Utf16MatchStarts(utf8Subject, matches), BoundaryAnchors(Subject())});
     });
     return *positions_;
   }
@@ -89,10 +110,13 @@ struct RegexObject::State {
     std::uint32_t begin = matches.Begin(match, group);
     std::uint32_t end = matches.End(match, group);
     if (end <= begin) return Text();
-    return Utf8ToAnsi(std::string_view(utf8Subject).substr(begin, end - begin));
+    return Utf8ToAnsi(utf8Subject.substr(begin, end - begin));
   }
 
  private:
+  mutable Text gbk_;
+  const bool gbkMade_;
+  mutable std::once_flag gbkOnce_;
   mutable std::once_flag positionsOnce_;
   mutable std::optional<Positions> positions_;
 };
@@ -106,8 +130,7 @@ RegexObject& RegexObject::operator=(RegexObject&&) noexcept = default;
 
 void RegexObject::Destroy() {
   state_.reset();
-  subject_.clear();
-  subject_.shrink_to_fit();
+  subjectSize_ = 0;
   pattern_.clear();
 }
 
@@ -116,27 +139,45 @@ RegexObject RegexObject::Copy() const { return *this; }
 bool RegexObject::Create(std::string_view pattern, std::string_view subject, bool caseSensitive,
                          bool multiline, bool global, bool quoteMarker) {
   state_.reset();
+  subjectSize_ = 0;
   pattern_ = Text(UpToNul(pattern));
   if (quoteMarker) pattern_ = TextReplace(pattern_, Gbk("#引号"), "\"");
-  subject_ = Text(UpToNul(subject));
+  const std::string_view cut = UpToNul(subject);
 
   std::unique_ptr<CompiledRegex> regex =
       CompiledRegex::Compile(AnsiToUtf8(pattern_), RegexOptions{caseSensitive, multiline, global});
-  if (regex == nullptr) return false;
+  if (regex == nullptr) {
+    subjectSize_ = cut.size();
+    return false;
+  }
   // An ASCII character in the converted subject comes from the same byte
   // here, so a subject without a character every match needs has no match,
   // and the conversion is saved.
   for (const char required : regex->RequiredAscii()) {
-    if (subject_.find(required) == Text::npos) {
-      state_ = std::make_shared<State>(std::string(), RegexMatches());
+    if (cut.find(required) == std::string_view::npos) {
+      state_ = std::make_shared<State>(nullptr, 0, RegexMatches(), Text(cut), true);
       return true;
     }
   }
+  // The converter writes into a buffer that is never cleared first: of its
+  // worst-case room only what the text needs is ever touched.
+  std::unique_ptr<char[]> buffer(new char[detail::GbkToUtf8Room(cut.size())]);
+  bool reversible = false;
+  std::size_t size = detail::GbkToUtf8Into(cut, buffer.get(), &reversible);
+  if (size == detail::kNoTable) {
+    const std::string converted = AnsiToUtf8(cut);
+    std::memcpy(buffer.get(), converted.data(), converted.size());
+    size = converted.size();
+  }
   RegexMatches matches;
-  std::string utf8Subject = AnsiToUtf8(subject_);
   // The converter writes UTF-8 only.
-  if (!regex->FindAll(utf8Subject, &matches, CompiledRegex::Utf8Check::kKnownValid)) return false;
-  state_ = std::make_shared<State>(std::move(utf8Subject), std::move(matches));
+  if (!regex->FindAll(std::string_view(buffer.get(), size), &matches,
+                      CompiledRegex::Utf8Check::kKnownValid)) {
+    subjectSize_ = cut.size();
+    return false;
+  }
+  state_ = std::make_shared<State>(std::move(buffer), size, std::move(matches),
+                                   reversible ? Text() : Text(cut), !reversible);
   return true;
 }
 
@@ -144,7 +185,7 @@ Text RegexObject::GetPattern() const { return pattern_; }
 
 Text RegexObject::Replace(std::string_view replacement) const {
   if (state_ == nullptr) return Text();
-  if (state_->matches.Count() == 0) return subject_;
+  if (state_->matches.Count() == 0) return state_->Subject();
   return Utf8ToAnsi(
       ReplaceMatches(state_->utf8Subject, state_->matches, AnsiToUtf8(UpToNul(replacement))));
 }
@@ -168,10 +209,15 @@ Text RegexObject::Answer(long matchIndex, long groupIndex, long* position) const
     text = state_->GroupText(match, groupIndex);
   }
   if (position != nullptr) {
-    const State::Positions* positions = state_ ? &state_->PositionsFor(subject_) : nullptr;
-    // An unanswerable question still searches from the start of the subject.
-    const std::uint32_t searchStart = matchKnown ? positions->utf16Starts[match] : 0;
-    *position = PositionOf(subject_, positions ? &positions->anchors : nullptr, text, searchStart);
+    if (state_ == nullptr) {
+      // An unanswerable question still searches from the start of the subject.
+      *position = PositionOf(std::string_view(), nullptr, text, 0, subjectSize_);
+    } else {
+      const State::Positions& positions = state_->PositionsFor();
+      const std::uint32_t searchStart = matchKnown ? positions.utf16Starts[match] : 0;
+      const Text& gbk = state_->Subject();
+      *position = PositionOf(gbk, &positions.anchors, text, searchStart, gbk.size());
+    }
   }
   return text;
 }

@@ -57,8 +57,8 @@ class RegexObject {
   // Group 0 is the whole match; a negative group answers like a missing one.
   Text Answer(long matchIndex, long groupIndex, long* position) const;
 
-  std::shared_ptr<const State> state_;  // the matches; null until a Create ran
-  Text subject_;
+  std::shared_ptr<const State> state_;  // the subject and its matches; null until a Create ran
+  std::size_t subjectSize_ = 0;         // of a subject the last Create could not run over
   Text pattern_;
 };
 

@@ -149,6 +149,19 @@ void GbkTable::BuildDerived() {
     }
   }
   encoded_['?'] = '?';
+  for (unsigned b = 0; b < 256; ++b) {
+    if (encoded_[singles_[b]] != b) singlesUtf8_[b] |= kNoWayBack << 24;
+  }
+  for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
+    for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
+      const std::size_t k =
+          PairIndex(static_cast<std::uint8_t>(lead), static_cast<std::uint8_t>(trail));
+      if (!IsGbkTrail(static_cast<std::uint8_t>(trail)) ||
+          encoded_[pairs_[k]] != (lead | trail << 8)) {
+        pairsUtf8_[k] |= kNoWayBack << 24;
+      }
+    }
+  }
 }
 
 }  // namespace quillet::detail

@@ -38,7 +38,10 @@ class GbkTable {
   std::uint16_t Single(std::uint8_t b) const { return singles_[b]; }
 
   // The same characters in UTF-8: up to three bytes, the first lowest, and
-  // their count in the top byte.
+  // in the top byte their count, plus kNoWayBack when converting the
+  // character back gives other bytes than the code it came from (U+FFFD for
+  // a broken or unmapped code, or a character whose first code is another).
+  static constexpr std::uint32_t kNoWayBack = 4;
   std::uint32_t PairUtf8(std::size_t index) const { return pairsUtf8_[index]; }
   std::uint32_t SingleUtf8(std::uint8_t b) const { return singlesUtf8_[b]; }
 

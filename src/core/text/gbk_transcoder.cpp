@@ -74,10 +74,11 @@ inline std::uint32_t PairFlag(std::uint32_t b, std::uint32_t trail) {
 // the input bytes it took. Both lookups are made and one is kept by masks,
 // not branches: random mixtures of ASCII and Chinese defeat branch
 // prediction. The input count comes from the bytes, not from a lookup, so
-// where the next character starts waits for no memory.
+// where the next character starts waits for no memory. `noWayBack` collects
+// GbkTable::kNoWayBack of the UTF-8 characters written.
 template <CharsetKind To>
 inline std::uint32_t PutGbkCharacter(char*& o, const GbkTable& table, std::uint32_t b,
-                                     std::uint32_t next) {
+                                     std::uint32_t next, std::uint32_t& noWayBack) {
   const std::uint32_t pair = PairFlag(b, next);
   const std::size_t index = pair * ((b - 0x81u) * GbkTable::kTrails + (next - 0x40u));
   const std::uint32_t keepPair = 0u - pair;
@@ -85,7 +86,18 @@ inline std::uint32_t PutGbkCharacter(char*& o, const GbkTable& table, std::uint3
     const std::uint32_t fromSingle = table.SingleUtf8(static_cast<std::uint8_t>(b));
     const std::uint32_t bytes = fromSingle ^ ((fromSingle ^ table.PairUtf8(index)) & keepPair);
     std::memcpy(o, &bytes, 4);  // the count byte is overwritten next
-    o += bytes >> 24;
+    // The next character's place is taken from the input (a pair is three
+    // bytes, a single byte one), so it does not wait for the table; the rare
+    // others (two-byte letters, replacements) are corrected on a branch that
+    // is almost never taken.
+    const std::uint32_t guess = 1 + 2 * pair;
+    o += guess;
+    const std::uint32_t count = bytes >> 24;
+    if (count != guess) [[unlikely]] {
+      noWayBack |= count;
+      o += static_cast<std::ptrdiff_t>(count & 3) - static_cast<std::ptrdiff_t>(guess);
+      asm volatile("");  // keep it a branch: a conditional move would wait for the table
+    }
   } else {
     const std::uint32_t fromSingle = table.Single(static_cast<std::uint8_t>(b));
     o = PutWide<To>(o, fromSingle ^ ((fromSingle ^ table.Pair(index)) & keepPair));
@@ -99,7 +111,7 @@ inline std::uint32_t PutGbkCharacter(char*& o, const GbkTable& table, std::uint3
 // so that finding where the next character starts waits for no memory.
 template <CharsetKind To>
 char* DecodeGbk(const char*& pRef, const char* stop, const char* end, const GbkTable& table,
-                char* o) {
+                char* o, std::uint32_t& noWayBack) {
   const char* p = pRef;
   while (stop - p >= 8) {
     std::uint64_t w;
@@ -112,8 +124,9 @@ char* DecodeGbk(const char*& pRef, const char* stop, const char* end, const GbkT
     // Four characters take at most eight bytes, the last trail included.
     std::size_t used = 0;
     for (int k = 0; k < 4; ++k) {
-      const std::uint32_t n = PutGbkCharacter<To>(o, table, static_cast<std::uint32_t>(w & 0xFF),
-                                                  static_cast<std::uint32_t>((w >> 8) & 0xFF));
+      const std::uint32_t n =
+          PutGbkCharacter<To>(o, table, static_cast<std::uint32_t>(w & 0xFF),
+                              static_cast<std::uint32_t>((w >> 8) & 0xFF), noWayBack);
       w >>= 8 * n;
       used += n;
     }
@@ -122,7 +135,7 @@ char* DecodeGbk(const char*& pRef, const char* stop, const char* end, const GbkT
   while (p < stop) {
     const std::uint32_t b = ByteAt(p);
     const std::uint32_t trail = end - p >= 2 ? ByteAt(p + 1) : 0;
-    p += PutGbkCharacter<To>(o, table, b, trail);
+    p += PutGbkCharacter<To>(o, table, b, trail, noWayBack);
   }
   pRef = p;
   return o;
@@ -135,10 +148,11 @@ void FromGbk(std::string_view in, const GbkTable& table, Buffer& out) {
   const char* const end = p + in.size();
   // Short texts go through a buffer on the stack: one allocation of the
   // exact size, nothing to clear.
+  std::uint32_t noWayBack = 0;  // not asked for here
   constexpr std::size_t kShort = 256;
   if (in.size() <= kShort) {
     char buffer[kShort * widest + 16];
-    const char* const o = DecodeGbk<To>(p, end, end, table, buffer);
+    const char* const o = DecodeGbk<To>(p, end, end, table, buffer, noWayBack);
     AppendBytes(out, buffer, o);
     return;
   }
@@ -154,8 +168,8 @@ void FromGbk(std::string_view in, const GbkTable& table, Buffer& out) {
     // As much input as the room holds even at its widest.
     const std::size_t fits = (out.size() - used - 16) / widest;
     const char* const stop = p + std::min<std::size_t>(static_cast<std::size_t>(end - p), fits);
-    used =
-        static_cast<std::size_t>(DecodeGbk<To>(p, stop, end, table, Base(out) + used) - Base(out));
+    used = static_cast<std::size_t>(
+        DecodeGbk<To>(p, stop, end, table, Base(out) + used, noWayBack) - Base(out));
   }
   out.resize(used);
 }
@@ -302,6 +316,17 @@ bool GbkTextToUtf8(std::string_view text, std::string& out) {
   if (!table.usable()) return false;
   FromGbk<CharsetKind::kUtf8>(CutAtTerminator(text, CharsetKind::kGbk), table, out);
   return true;
+}
+
+std::size_t GbkToUtf8Into(std::string_view gbk, char* out, bool* reversible) {
+  const GbkTable& table = Gbk936();
+  if (!table.usable()) return kNoTable;
+  const char* p = gbk.data();
+  const char* const end = p + gbk.size();
+  std::uint32_t noWayBack = 0;
+  const char* const o = DecodeGbk<CharsetKind::kUtf8>(p, end, end, table, out, noWayBack);
+  *reversible = (noWayBack & GbkTable::kNoWayBack) == 0;
+  return static_cast<std::size_t>(o - out);
 }
 
 bool Utf8TextToGbk(std::string_view utf8, std::string& out) {

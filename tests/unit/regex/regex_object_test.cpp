@@ -336,6 +336,35 @@ TEST(RegexObject, SubjectsWithoutARequiredCharacterAnswerAsAFullRun) {
   EXPECT_FALSE(regex.Create("(a|b)*c", letters, false));
 }
 
+// The object hands back the subject's own bytes (a Replace without a match,
+// positions searched in it), also where broken or unmapped codes made U+FFFD
+// on the way to the engine, and also from a copy that asks first.
+TEST(RegexObject, AnswersFromTheSubjectAsGivenWithBrokenAndUnmappedCodes) {
+  const struct {
+    const char* subject;
+    long position;  // of "ab" found by the pattern "ab"
+  } cases[] = {
+      {"\xD6\xD0 ab", 3},          // clean: 中 then "ab"
+      {"\xFF ab", 2},              // a byte that is no character
+      {"\xD6 ab", 2},              // a lead byte with no trail
+      {"\xA2\xA0 ab", 3},          // a pair with no character
+      {"\x80\xD6\xD0 ab\xD6", 4},  // the euro sign, a lead byte at the end
+  };
+  for (const auto& c : cases) {
+    RegexObject none;
+    ASSERT_TRUE(none.Create("q+", c.subject, true));
+    RegexObject copy = none.Copy();
+    EXPECT_EQ(copy.Replace("-"), c.subject) << testing::PrintToString(std::string(c.subject));
+    EXPECT_EQ(none.Replace("-"), c.subject);
+
+    RegexObject found;
+    ASSERT_TRUE(found.Create("ab", c.subject, true));
+    long position = -1;
+    EXPECT_EQ(found.Copy().GetMatchText(1, &position), "ab");
+    EXPECT_EQ(position, c.position) << testing::PrintToString(std::string(c.subject));
+  }
+}
+
 TEST(RegexObject, StopsAtZeroByte) {
   RegexObject regex;
   ASSERT_TRUE(regex.Create(std::string_view("b\0c", 3), std::string_view("ab\0b", 4)));

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/text/gbk_transcoder.h"
 #include "core/text/transcoder.h"
 #include "unicode_forms.h"
 
@@ -181,6 +182,50 @@ TEST(GbkTable, CutInputEndsAsIconvEndsIt) {
     ASSERT_TRUE(TranscodeWithIconv(c.input, c.from, c.to, byIconv));
     EXPECT_EQ(byTable, byIconv) << testing::PrintToString(c.input);
   }
+}
+
+// The converter into a caller's buffer writes what the string converter
+// writes, and says "reversible" exactly when converting back gives the input:
+// for every one- and two-byte input, alone and inside longer text (where the
+// eight-byte steps take it), and for a long text with one broken byte at
+// either end.
+TEST(GbkTable, IntoBufferMatchesAndKnowsWhenTheWayBackIsExact) {
+  std::vector<std::string> inputs;
+  for (unsigned b1 = 1; b1 < 0x100; ++b1) {
+    inputs.push_back(std::string(1, static_cast<char>(b1)));
+    for (unsigned b2 = 1; b2 < 0x100; ++b2) {
+      const std::string two{static_cast<char>(b1), static_cast<char>(b2)};
+      inputs.push_back(two);
+      if (b2 % 17 == 0) inputs.push_back("abc" + two + "\xD6\xD0xyz\xB0\xA1");
+    }
+  }
+  const std::string longText = [] {
+    std::string t;
+    for (int k = 0; k < 300; ++k) t += "ab\xD6\xD0 \xCE\xC4<p>\xA6\xA1";
+    return t;
+  }();
+  inputs.push_back(longText);
+  inputs.push_back(longText + "\xD6");
+  inputs.push_back("\xFF" + longText);
+  inputs.push_back(longText + "\x81\x7F" + longText);
+  long reversibleCount = 0;
+  for (const std::string& in : inputs) {
+    std::string expected;
+    ASSERT_TRUE(Transcode(in, kGbk, kUnicode[0], expected));
+    std::vector<char> buffer(GbkToUtf8Room(in.size()));
+    bool reversible = false;
+    const std::size_t written = GbkToUtf8Into(in, buffer.data(), &reversible);
+    ASSERT_NE(written, kNoTable);
+    const std::string got(buffer.data(), written);
+    ASSERT_EQ(got, expected) << testing::PrintToString(in);
+    std::string back;
+    ASSERT_TRUE(Transcode(got, kUnicode[0], kGbk, back));
+    ASSERT_EQ(reversible, back == in) << testing::PrintToString(in);
+    reversibleCount += reversible;
+  }
+  // Both answers occur: the check above is not one-sided.
+  EXPECT_GT(reversibleCount, 21791);
+  EXPECT_LT(reversibleCount, static_cast<long>(inputs.size()));
 }
 
 }  // namespace
