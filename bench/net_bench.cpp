@@ -5,6 +5,9 @@
 // - one_object_same_headers: the same, with the reused handle sending the
 //   header lines the request object sends (Accept, Referer, Accept-Language,
 //   User-Agent), which shows what the routine itself costs on top of libcurl;
+// - one_object_same_work: the same lines, and the reused handle also keeps
+//   what the routine hands back (the response header lines and the body in
+//   a buffer of its own) instead of dropping them;
 // - one_shot: every call on its own, beside a new easy handle per request
 //   (a new connection each time).
 // Ours and the peer run in small alternating blocks (the order swapped
@@ -21,6 +24,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -57,6 +61,37 @@ void CurlGet(CURL* h, const std::string& url, curl_slist* headers = nullptr) {
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   if (headers != nullptr) curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
   curl_easy_perform(h);
+}
+
+// What a plain libcurl caller keeps of a reply: its header lines and body.
+struct KeptReply {
+  std::string headers;
+  std::vector<std::uint8_t> body;
+};
+
+size_t KeepHeader(char* data, size_t size, size_t count, void* user) {
+  static_cast<KeptReply*>(user)->headers.append(data, size * count);
+  return size * count;
+}
+
+size_t KeepBody(char* data, size_t size, size_t count, void* user) {
+  auto& body = static_cast<KeptReply*>(user)->body;
+  body.insert(body.end(), reinterpret_cast<std::uint8_t*>(data),
+              reinterpret_cast<std::uint8_t*>(data) + size * count);
+  return size * count;
+}
+
+KeptReply CurlGetKept(CURL* h, const std::string& url, curl_slist* headers) {
+  KeptReply reply;
+  curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &KeepHeader);
+  curl_easy_setopt(h, CURLOPT_HEADERDATA, &reply);
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &KeepBody);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &reply);
+  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
+  curl_easy_perform(h);
+  return reply;
 }
 
 // Time ratios of ours over the peer, one per pair of blocks.
@@ -121,10 +156,12 @@ void RunSideBySide(benchmark::State& state, const std::string& name, const Clien
   state.counters["requests"] = kRequests;
 }
 
-void BM_OneObject(benchmark::State& state, bool sameHeaders) {
+enum class Peer { kBare, kSameHeaders, kSameWork };
+
+void BM_OneObject(benchmark::State& state, Peer peer) {
   const std::string url = Server().Url("/bench");
   std::shared_ptr<curl_slist> headers;
-  if (sameHeaders) {
+  if (peer != Peer::kBare) {
     curl_slist* list = nullptr;
     for (const std::string& line :
          {std::string("Accept: */*"), "Referer: " + url, std::string("Accept-Language: zh-cn"),
@@ -133,8 +170,11 @@ void BM_OneObject(benchmark::State& state, bool sameHeaders) {
     }
     headers.reset(list, curl_slist_free_all);
   }
+  const char* name = peer == Peer::kBare          ? "one_object"
+                     : peer == Peer::kSameHeaders ? "one_object_same_headers"
+                                                  : "one_object_same_work";
   RunSideBySide(
-      state, sameHeaders ? "one_object_same_headers" : "one_object",
+      state, name,
       [&]() -> Client {
         auto object = std::make_shared<quillet::HttpRequestObject>();
         return [object, url] {
@@ -144,6 +184,11 @@ void BM_OneObject(benchmark::State& state, bool sameHeaders) {
       },
       [&]() -> Client {
         std::shared_ptr<CURL> handle(curl_easy_init(), curl_easy_cleanup);
+        if (peer == Peer::kSameWork) {
+          return [handle, url, headers] {
+            benchmark::DoNotOptimize(CurlGetKept(handle.get(), url, headers.get()));
+          };
+        }
         return [handle, url, headers] { CurlGet(handle.get(), url, headers.get()); };
       });
 }
@@ -171,11 +216,15 @@ double Median(std::vector<double> values) {
 
 }  // namespace
 
-BENCHMARK_CAPTURE(BM_OneObject, bare_peer, false)
+BENCHMARK_CAPTURE(BM_OneObject, bare_peer, Peer::kBare)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10);
-BENCHMARK_CAPTURE(BM_OneObject, same_headers, true)
+BENCHMARK_CAPTURE(BM_OneObject, same_headers, Peer::kSameHeaders)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+BENCHMARK_CAPTURE(BM_OneObject, same_work, Peer::kSameWork)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10);
@@ -185,9 +234,11 @@ int main(int argc, char** argv) {
   curl_global_init(CURL_GLOBAL_DEFAULT);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
-  const char* peers[][2] = {{"one_object", "reused curl handle"},
-                            {"one_object_same_headers", "reused curl handle, same headers"},
-                            {"one_shot", "new curl handle"}};
+  const char* peers[][2] = {
+      {"one_object", "reused curl handle"},
+      {"one_object_same_headers", "reused curl handle, same headers"},
+      {"one_object_same_work", "reused curl handle, same headers, reply kept"},
+      {"one_shot", "new curl handle"}};
   for (const auto& [name, peer] : peers) {
     for (const std::string suffix : {"", "_cpu"}) {
       const auto found = PairRatios().find(name + suffix);

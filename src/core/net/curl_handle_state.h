@@ -1,9 +1,11 @@
 #pragma once
 
 // What a transfer leaves with a reused easy handle for the next transfer on
-// it: the header lists handed to libcurl, kept while the next transfer would
-// build the same lists again (a request object sending the same request
-// over and over builds them once).
+// it: the settings the handle was set up for, the options each request
+// changes as they were last set, and the header lists handed to libcurl,
+// kept while the next transfer would build the same lists again. A request
+// object sending the same request over and over sets the handle up and
+// builds the lists once; every option call and list is work per request.
 
 #include <curl/curl.h>
 
@@ -41,7 +43,35 @@ struct CachedHeaderList {
   }
 };
 
+// The settings of a transfer that a caller keeps from request to request;
+// the handle is set up afresh when one of them changes.
+struct CurlHandleSettings {
+  bool verifyCertificates = false;
+  std::string caFile;
+  std::string proxy;
+  std::string proxyUser;
+  std::string proxyPassword;
+  std::string serverUser;
+  std::string serverPassword;
+  bool serverAuthOnChallenge = false;
+  long connectTimeoutMs = 0;
+};
+
 struct CurlHandleState {
+  // Whether the handle is set up for `settings`.
+  bool configured = false;
+  CurlHandleSettings settings;
+  // The last transfer offered credentials: libcurl remembers which
+  // authentication a server or proxy took, so the next transfer starts from
+  // a reset handle.
+  bool offeredCredentials = false;
+  // The options of a request as last set since the set-up.
+  const curl_slist* appliedHeaders = nullptr;
+  const curl_slist* appliedProxyHeaders = nullptr;
+  bool requestTargetSet = false;
+  bool customRequestSet = false;
+  bool bodySet = false;
+
   CachedHeaderList headers;
   CachedHeaderList proxyHeaders;
 };

@@ -19,8 +19,9 @@ class CurlSession {
   CurlSession& operator=(const CurlSession&) = delete;
 
   // The easy handle (a CURL*), made on first use; null when libcurl cannot
-  // make one. Every option is reset before each transfer; the connection
-  // cache and the header lists of the last transfer carry over.
+  // make one. Its connection cache carries over from transfer to transfer;
+  // the transfer sets up its options again only when the caller's settings
+  // change (see CurlHandleState).
   void* Handle();
   // What the last transfer left for the next one; exists once Handle() made
   // a handle.

@@ -192,9 +192,22 @@ HeaderList BuildProxyHeaders(std::span<const std::string> lines, bool moveProxyA
   return HeaderList(list);
 }
 
-void ApplyMethod(CURL* h, const std::string& method, const Bytes* body, bool sendBody) {
+// Sets the request method and body, touching only what differs from what
+// the last request on the handle left.
+void ApplyMethod(CURL* h, CurlHandleState* kept, const std::string& method, const Bytes* body,
+                 bool sendBody) {
   static const char kEmpty[] = "";
-  curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, nullptr);
+  if (kept->customRequestSet) {
+    curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, nullptr);
+    kept->customRequestSet = false;
+  }
+  if (kept->bodySet && !sendBody) {
+    // The last request's body is gone; libcurl must not keep a pointer to it.
+    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(-1));
+    curl_easy_setopt(h, CURLOPT_POSTFIELDS, nullptr);
+    kept->bodySet = false;
+  }
+  // Also switches off a HEAD request's "no body" and an upload.
   curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
   if (method == "HEAD") {
     curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
@@ -206,10 +219,77 @@ void ApplyMethod(CURL* h, const std::string& method, const Bytes* body, bool sen
                      static_cast<curl_off_t>(empty ? 0 : body->size()));
     curl_easy_setopt(h, CURLOPT_POSTFIELDS,
                      empty ? kEmpty : reinterpret_cast<const char*>(body->data()));
+    kept->bodySet = true;
   }
   if (method != "GET" || sendBody) {
-    if (method != "POST" || !sendBody) curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
+    if (method != "POST" || !sendBody) {
+      curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
+      kept->customRequestSet = true;
+    }
   }
+}
+
+bool SameSettings(const CurlHandleSettings& kept, const CurlTransferRequest& r) {
+  return kept.verifyCertificates == r.verifyCertificates &&
+         kept.serverAuthOnChallenge == r.serverAuthOnChallenge &&
+         kept.connectTimeoutMs == r.connectTimeoutMs && kept.caFile == r.caFile &&
+         kept.proxy == r.proxy && kept.proxyUser == r.proxyUser &&
+         kept.proxyPassword == r.proxyPassword && kept.serverUser == r.serverUser &&
+         kept.serverPassword == r.serverPassword;
+}
+
+CurlHandleSettings SettingsOf(const CurlTransferRequest& r) {
+  return {r.verifyCertificates, r.caFile,     r.proxy,          r.proxyUser,
+          r.proxyPassword,      r.serverUser, r.serverPassword, r.serverAuthOnChallenge,
+          r.connectTimeoutMs};
+}
+
+// Every option that stays the same from request to request, on a fresh or
+// reset handle.
+void SetUpHandle(CURL* h, const CurlTransferRequest& request) {
+  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(h, CURLOPT_HEADEROPT, CURLHEADER_SEPARATE);
+  curl_easy_setopt(h, CURLOPT_HTTP_CONTENT_DECODING, 0L);
+  curl_easy_setopt(h, CURLOPT_PATH_AS_IS, 1L);
+  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+  curl_easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+  // The certificate tolerance of the callers covers an unknown authority,
+  // a wrong name, a wrong usage and an expired certificate: all of what
+  // verification checks.
+  curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, request.verifyCertificates ? 1L : 0L);
+  curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, request.verifyCertificates ? 2L : 0L);
+  if (request.verifyCertificates && !request.caFile.empty()) {
+    curl_easy_setopt(h, CURLOPT_CAINFO, request.caFile.c_str());
+  }
+  // An empty proxy also keeps libcurl from picking one up from the
+  // environment.
+  curl_easy_setopt(h, CURLOPT_PROXY, request.proxy.c_str());
+  // A proxy the caller names is used for every host, whatever no_proxy in
+  // the environment says.
+  curl_easy_setopt(h, CURLOPT_NOPROXY, "");
+  if (!request.proxy.empty() && !request.proxyUser.empty()) {
+    curl_easy_setopt(h, CURLOPT_PROXYUSERNAME, request.proxyUser.c_str());
+    curl_easy_setopt(h, CURLOPT_PROXYPASSWORD, request.proxyPassword.c_str());
+    curl_easy_setopt(h, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_BASIC));
+  }
+  if (!request.serverUser.empty()) {
+    curl_easy_setopt(h, CURLOPT_USERNAME, request.serverUser.c_str());
+    curl_easy_setopt(h, CURLOPT_PASSWORD, request.serverPassword.c_str());
+    curl_easy_setopt(
+        h, CURLOPT_HTTPAUTH,
+        static_cast<long>(request.serverAuthOnChallenge ? (CURLAUTH_BASIC | CURLAUTH_DIGEST)
+                                                        : CURLAUTH_BASIC));
+  }
+  if (request.connectTimeoutMs > 0) {
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, request.connectTimeoutMs);
+  }
+  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &OnHeader);
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &OnBody);
+  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &OnProgress);
+  curl_easy_setopt(h, CURLOPT_PREREQFUNCTION, &OnConnected);
 }
 
 // The list for `lines`, rebuilt only when it would differ from the one the
@@ -312,61 +392,29 @@ CurlTransferResult CurlTransfer(const CurlTransferRequest& request, CurlSession*
     result.failure = TransferFailure::kSetUp;
     return result;
   }
-  // Nothing of an earlier transfer on this handle may leak into this one
-  // except its open connections.
-  curl_easy_reset(h);
   CurlHandleState& kept = (session != nullptr ? session : &oneShot)->state();
+  const bool credentials =
+      !request.serverUser.empty() || (!request.proxy.empty() && !request.proxyUser.empty());
+  if (!kept.configured || kept.offeredCredentials || credentials ||
+      !SameSettings(kept.settings, request)) {
+    // Nothing of an earlier transfer on this handle may leak into this one
+    // except its open connections (and the header lists, which are ours).
+    if (kept.configured) curl_easy_reset(h);
+    SetUpHandle(h, request);
+    kept.configured = true;
+    kept.settings = SettingsOf(request);
+    kept.appliedHeaders = kept.appliedProxyHeaders = nullptr;
+    kept.requestTargetSet = kept.customRequestSet = kept.bodySet = false;
+  }
+  kept.offeredCredentials = credentials;
+
   HopState state;
   state.pump = request.pump;
   state.idleTimeoutMs = request.idleTimeoutMs;
   state.result = &result;
-
-  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(h, CURLOPT_HEADEROPT, CURLHEADER_SEPARATE);
-  curl_easy_setopt(h, CURLOPT_HTTP_CONTENT_DECODING, 0L);
-  curl_easy_setopt(h, CURLOPT_PATH_AS_IS, 1L);
-  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-  // The certificate tolerance of the callers covers an unknown authority,
-  // a wrong name, a wrong usage and an expired certificate: all of what
-  // verification checks.
-  curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, request.verifyCertificates ? 1L : 0L);
-  curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, request.verifyCertificates ? 2L : 0L);
-  if (request.verifyCertificates && !request.caFile.empty()) {
-    curl_easy_setopt(h, CURLOPT_CAINFO, request.caFile.c_str());
-  }
-  // An empty proxy also keeps libcurl from picking one up from the
-  // environment.
-  curl_easy_setopt(h, CURLOPT_PROXY, request.proxy.c_str());
-  // A proxy the caller names is used for every host, whatever no_proxy in
-  // the environment says.
-  curl_easy_setopt(h, CURLOPT_NOPROXY, "");
-  if (!request.proxy.empty() && !request.proxyUser.empty()) {
-    curl_easy_setopt(h, CURLOPT_PROXYUSERNAME, request.proxyUser.c_str());
-    curl_easy_setopt(h, CURLOPT_PROXYPASSWORD, request.proxyPassword.c_str());
-    curl_easy_setopt(h, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_BASIC));
-  }
-  if (!request.serverUser.empty()) {
-    curl_easy_setopt(h, CURLOPT_USERNAME, request.serverUser.c_str());
-    curl_easy_setopt(h, CURLOPT_PASSWORD, request.serverPassword.c_str());
-    curl_easy_setopt(
-        h, CURLOPT_HTTPAUTH,
-        static_cast<long>(request.serverAuthOnChallenge ? (CURLAUTH_BASIC | CURLAUTH_DIGEST)
-                                                        : CURLAUTH_BASIC));
-  }
-  if (request.connectTimeoutMs > 0) {
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, request.connectTimeoutMs);
-  }
-  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &OnHeader);
   curl_easy_setopt(h, CURLOPT_HEADERDATA, &state);
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &OnBody);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &state);
-  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &OnProgress);
   curl_easy_setopt(h, CURLOPT_XFERINFODATA, &state);
-  curl_easy_setopt(h, CURLOPT_PREREQFUNCTION, &OnConnected);
   curl_easy_setopt(h, CURLOPT_PREREQDATA, &state);
 
   std::string url = request.url;
@@ -379,19 +427,28 @@ CurlTransferResult CurlTransfer(const CurlTransferRequest& request, CurlSession*
     // scheme, so the lists are made per hop.
     const bool tunnel =
         !request.proxy.empty() && TextLower(std::string_view(url).substr(0, 8)) == "https://";
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER,
-                     HeadersFor(&kept.headers, request.headers, tunnel, sendBody));
+    const curl_slist* headers = HeadersFor(&kept.headers, request.headers, tunnel, sendBody);
+    if (headers != kept.appliedHeaders) {
+      curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
+      kept.appliedHeaders = headers;
+    }
     if (!request.proxy.empty()) {
-      curl_easy_setopt(h, CURLOPT_PROXYHEADER,
-                       ProxyHeadersFor(&kept.proxyHeaders, request.headers, tunnel));
+      const curl_slist* proxyHeaders = ProxyHeadersFor(&kept.proxyHeaders, request.headers, tunnel);
+      if (proxyHeaders != kept.appliedProxyHeaders) {
+        curl_easy_setopt(h, CURLOPT_PROXYHEADER, proxyHeaders);
+        kept.appliedProxyHeaders = proxyHeaders;
+      }
     }
     if (!target.empty() && !request.proxy.empty() && !tunnel) {
       // A plain request through a proxy names the whole URL.
       target = url + target;
     }
     curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(h, CURLOPT_REQUEST_TARGET, target.empty() ? nullptr : target.c_str());
-    ApplyMethod(h, method, request.body, sendBody);
+    if (!target.empty() || kept.requestTargetSet) {
+      curl_easy_setopt(h, CURLOPT_REQUEST_TARGET, target.empty() ? nullptr : target.c_str());
+      kept.requestTargetSet = !target.empty();
+    }
+    ApplyMethod(h, &kept, method, request.body, sendBody);
     result = CurlTransferResult{};
     state.timedOut = false;
     state.tooLarge = false;

@@ -419,6 +419,41 @@ TEST(HttpObjectRequest, AReusedObjectSendsWhatEachCallAsksFor) {
   EXPECT_EQ(server.ConnectionCount(), 1);
 }
 
+TEST(HttpObjectRequest, AReusedObjectKeepsTheProxyItWasGivenForLaterCalls) {
+  RawHttpServer server([](const RecordedRequest& r) { return Ok(r.Method() + " " + r.body); });
+  ForwardProxy proxy("user", "pw");
+  HttpRequestObject object;
+  int status = 0;
+  // Direct, then through the proxy with its credentials, then a call that
+  // names no proxy: the object still has it, and its credentials.
+  EXPECT_EQ(AsString(HttpObjectRequest({.url = server.Url("/1"),
+                                        .method = 1,
+                                        .postText = "a=1",
+                                        .statusCode = &status,
+                                        .requestObject = &object})),
+            "POST a=1");
+  EXPECT_EQ(status, 200);
+  EXPECT_TRUE(proxy.Requests().empty());
+  EXPECT_EQ(AsString(HttpObjectRequest({.url = server.Url("/2"),
+                                        .statusCode = &status,
+                                        .proxy = proxy.Address(),
+                                        .proxyUserName = "user",
+                                        .proxyPassword = "pw",
+                                        .requestObject = &object})),
+            "GET ");
+  EXPECT_EQ(status, 200);
+  ASSERT_EQ(proxy.Requests().size(), 1U);
+  EXPECT_EQ(proxy.Requests().back().requestLine, "GET " + server.Url("/2") + " HTTP/1.1");
+  EXPECT_EQ(AsString(HttpObjectRequest(
+                {.url = server.Url("/3"), .statusCode = &status, .requestObject = &object})),
+            "GET ");
+  EXPECT_EQ(status, 200);
+  ASSERT_EQ(proxy.Requests().size(), 2U);
+  EXPECT_EQ(proxy.Requests().back().requestLine, "GET " + server.Url("/3") + " HTTP/1.1");
+  EXPECT_EQ(proxy.Requests().back().Header("Proxy-Authorization"),
+            "Basic " + Base64Encode("user:pw"));
+}
+
 TEST(HttpObjectRequest, ANamedProxyIsUsedWhateverNoProxySays) {
   // The routine's proxy is its own setting: a no_proxy variable of the
   // environment that lists the server does not route around it.
