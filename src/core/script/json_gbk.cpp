@@ -105,13 +105,6 @@ std::string Utf8FromAnsi(std::string_view ansi) {
   return ConvertMostlyAscii(text, width, [](std::string_view piece) { return AnsiToUtf8(piece); });
 }
 
-std::string_view Utf8View(std::string_view ansi, std::string& storage) {
-  const std::string_view text = UpToZero(ansi);
-  if (IsAscii(text)) return text;
-  storage = Utf8FromAnsi(text);
-  return storage;
-}
-
 Text AnsiFromUtf8(std::string&& utf8, bool restoreBackslashes) {
   if (IsAscii(utf8) && std::memchr(utf8.data(), 0, utf8.size()) == nullptr) {
     return std::move(utf8);  // no placeholder either: it is not ASCII

@@ -13,10 +13,6 @@ namespace quillet::json {
 // An argument text as UTF-8. Like every Text it ends at a zero byte.
 std::string Utf8FromAnsi(std::string_view ansi);
 
-// The argument as UTF-8 without a copy when it is plain ASCII: the view is
-// into `ansi` or into `storage`.
-std::string_view Utf8View(std::string_view ansi, std::string& storage);
-
 // A result as code page 936 (a character it cannot hold becomes "?"), ending
 // at a zero byte. With `restoreBackslashes` every U+2400 placeholder becomes
 // the backslash it stands for.

@@ -6,7 +6,7 @@ namespace quillet::json {
 
 namespace {
 
-void MergeMember(Object& target, const std::string& name, Value& source) {
+void MergeMember(Object& target, std::string_view name, Value& source) {
   Value& slot = target.Emplace(name);
   if (slot.kind() == Kind::kObject || slot.kind() == Kind::kArray) {
     Extend(slot, source);

@@ -28,13 +28,13 @@ constexpr std::string_view kNodeSeparator = "[2020年7月20日20时0分0秒]";
 bool IsBlank(std::string_view s) { return json::SkipScriptBlanks(s, 0) == s.size(); }
 
 // The argument of a script's eval(): nothing at all evaluates to no value.
-json::ParseResult Evaluate(std::string_view utf8) {
+json::ParseResult Evaluate(std::string_view utf8, json::Arena* arena = nullptr) {
   if (IsBlank(utf8)) {
     json::ParseResult r;
     r.ok = true;
     return r;
   }
-  return json::ParseEvaluated(utf8);
+  return arena == nullptr ? json::ParseEvaluated(utf8) : json::ParseEvaluated(utf8, *arena);
 }
 
 // AddMember's and SetMember's value: a script literal, or else the value put
@@ -98,13 +98,14 @@ bool JsonObject::Parse(std::string_view text, bool asLiteral) {
 bool JsonObject::ParseText(std::string_view text, bool asLiteral) {
   if (!store_) return false;
   store_ = std::make_shared<JsonStore>();
-  Value& root = store_->root;
-  root = Value::Null();
-  std::string storage;
-  const std::string_view utf8 = json::Utf8View(text, storage);
-  json::ParseResult r = asLiteral ? json::ParseLiteral(utf8) : Evaluate(utf8);
-  if (r.ok) root = std::move(r.value);
-  return !root.IsNullish();
+  JsonStore& store = *store_;
+  store.root = Value::Null();
+  // The document's texts stay slices of its one converted text.
+  store.text = json::Utf8FromAnsi(text);
+  json::ParseResult r =
+      asLiteral ? json::ParseLiteral(store.text, store.arena) : Evaluate(store.text, &store.arena);
+  if (r.ok) store.root = std::move(r.value);
+  return !store.root.IsNullish();
 }
 
 bool JsonObject::Clear() {
@@ -122,6 +123,7 @@ Text JsonObject::ToText() const {
 
 Path JsonObject::FullPath(std::string_view path, bool* found) const {
   const std::string utf8 = json::Utf8FromAnsi(path);
+  if (store_) store_->pathsUsed = true;
   Lookup lookup;
   auto nonNull = [&](const Path& p) {
     if (!store_ || !p.ok) return false;

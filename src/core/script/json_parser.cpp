@@ -3,7 +3,9 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/script/json_number.h"
@@ -27,6 +29,9 @@ constexpr ByteSet kBlanks = [] {
 }();
 
 constexpr std::uint64_t kEightSpaces = 0x2020202020202020ull;
+
+// Up to this many members a repeated name is looked for one by one.
+constexpr std::size_t kLinearSearchLimit = 64;
 
 // One of 64 bits picked by a cheap mix of a member name's length and ends.
 std::uint64_t NameBit(std::string_view name) {
@@ -87,9 +92,13 @@ bool IsIdentifierStart(unsigned char c) {
 
 bool IsIdentifierPart(unsigned char c) { return IsIdentifierStart(c) || (c >= '0' && c <= '9'); }
 
+// Without an arena every part of the value owns its memory. With one, texts
+// and names are slices of the source where they hold no escape, and
+// everything else is carved from the arena; the source must then live as
+// long as the arena.
 class Parser {
  public:
-  explicit Parser(std::string_view s) : s_(s) {}
+  explicit Parser(std::string_view s, Arena* arena = nullptr) : s_(s), arena_(arena) {}
 
   bool ParseDocument(Value& out) {
     SkipBlanks();
@@ -156,9 +165,9 @@ class Parser {
         return ParseArray(out, depth + 1);
       case '"':
       case '\'': {
-        std::string text;
-        if (!ParseString(text)) return false;
-        out = Value::Text(std::move(text));
+        std::string_view text;
+        if (!ReadQuoted(text)) return false;
+        out = arena_ == nullptr ? Value::Text(text) : Value::BorrowedText(Stable(text));
         return true;
       }
       case 't':
@@ -251,8 +260,36 @@ class Parser {
     return v;
   }
 
+  // A text or name read into scratch_ (or made up) as a slice that lives as
+  // long as the arena; slices of the source already do.
+  std::string_view Stable(std::string_view text) {
+    return text.data() == scratch_.data() ? arena_->Keep(text) : text;
+  }
+
+  // Reads a quoted literal. `out` views its content: the source itself when
+  // it holds no escape (nearly always), else scratch_.
+  bool ReadQuoted(std::string_view& out) {
+    const char quote = s_[pos_++];
+    const std::size_t start = pos_;
+    pos_ = RunEnd(kStringStops, s_.data(), pos_, s_.size());
+    if (pos_ < s_.size() && s_[pos_] == quote) {
+      out = s_.substr(start, pos_ - start);
+      ++pos_;
+      return true;
+    }
+    scratch_.assign(s_.data() + start, pos_ - start);
+    if (!ParseStringRest(quote, scratch_)) return false;
+    out = scratch_;
+    return true;
+  }
+
   bool ParseString(std::string& out) {
     const char quote = s_[pos_++];
+    return ParseStringRest(quote, out);
+  }
+
+  // The rest of a quoted literal opened by `quote`, appended to `out`.
+  bool ParseStringRest(char quote, std::string& out) {
     for (;;) {
       const std::size_t run = pos_;
       pos_ = RunEnd(kStringStops, s_.data(), pos_, s_.size());
@@ -325,23 +362,92 @@ class Parser {
     }
   }
 
-  bool ParseName(std::string& name) {
+  bool ParseName(Name& name) {
     if (pos_ >= s_.size()) return false;
     const char c = s_[pos_];
-    if (c == '"' || c == '\'') return ParseString(name);
-    if (IsIdentifierStart(static_cast<unsigned char>(c))) {
+    std::string_view text;
+    if (c == '"' || c == '\'') {
+      if (!ReadQuoted(text)) return false;
+    } else if (IsIdentifierStart(static_cast<unsigned char>(c))) {
       const std::size_t start = pos_;
       while (IdentifierGoesOn(pos_)) ++pos_;
-      name.assign(s_.data() + start, pos_ - start);
-      return true;
-    }
-    if (c >= '0' && c <= '9') {  // {1: "a"} names the member "1"
+      text = s_.substr(start, pos_ - start);
+    } else if (c >= '0' && c <= '9') {  // {1: "a"} names the member "1"
       double number = 0;
       if (!ParseNumber(number)) return false;
-      name = NumberToText(number);
-      return true;
+      scratch_ = NumberToText(number);
+      text = scratch_;
+    } else {
+      return false;
     }
-    return false;
+    name = arena_ == nullptr ? Name(text) : Name::Borrowing(Stable(text));
+    return true;
+  }
+
+  // A repeated name keeps its first place and takes the last value: folds
+  // the members from `base` on the stack so, and returns their new end.
+  // Names are nearly always distinct, so a bit per name spares most searches.
+  std::size_t FoldRepeatedNames(std::size_t base) {
+    std::uint64_t seen = 0;
+    std::size_t end = base;
+    bool indexed = false;
+    for (std::size_t i = base; i < members_.size(); ++i) {
+      const std::string_view name = members_[i].name.view();
+      const std::uint64_t bit = NameBit(name);
+      std::size_t found = end;
+      if ((seen & bit) != 0) {
+        if (!indexed && end - base >= kLinearSearchLimit) {
+          names_.clear();
+          for (std::size_t k = base; k < end; ++k) names_.emplace(members_[k].name.view(), k);
+          indexed = true;
+        }
+        if (indexed) {
+          const auto it = names_.find(name);
+          if (it != names_.end()) found = it->second;
+        } else {
+          for (std::size_t k = base; k < end; ++k) {
+            if (members_[k].name.view() == name) {
+              found = k;
+              break;
+            }
+          }
+        }
+      }
+      seen |= bit;
+      if (found != end) {
+        members_[found].value = std::move(members_[i].value);
+        continue;
+      }
+      if (end != i) members_[end] = std::move(members_[i]);
+      if (indexed) names_.emplace(members_[end].name.view(), end);
+      ++end;
+    }
+    return end;
+  }
+
+  // Moves stack[base, end) into slots: arena memory, or the heap without one.
+  template <typename T>
+  Slots<T> TakeSlots(std::vector<T>& stack, std::size_t base, std::size_t end) {
+    const std::size_t count = end - base;
+    if (arena_ == nullptr) {
+      Slots<T> slots;
+      slots.reserve(count);
+      for (std::size_t i = base; i < end; ++i) slots.push_back(std::move(stack[i]));
+      return slots;
+    }
+    T* data = count == 0 ? nullptr : static_cast<T*>(arena_->Allocate(count * sizeof(T)));
+    for (std::size_t i = base; i < end; ++i) new (data + (i - base)) T(std::move(stack[i]));
+    return Slots<T>::Borrowing(data, count);
+  }
+
+  Value MakeObject(Slots<Member> members) {
+    if (arena_ == nullptr) return Value::NewObject(Object(std::move(members)));
+    return Value::BorrowedObject(new (arena_->Allocate(sizeof(Object))) Object(std::move(members)));
+  }
+
+  Value MakeArray(Array elements) {
+    if (arena_ == nullptr) return Value::NewArray(std::move(elements));
+    return Value::BorrowedArray(new (arena_->Allocate(sizeof(Array))) Array(std::move(elements)));
   }
 
   // Containers collect their pieces on the parser's stacks first, so that
@@ -375,23 +481,8 @@ class Parser {
         break;
       }
     }
-    out = Value::NewObject();
-    Object& object = out.AsObject();
-    object.Reserve(members_.size() - base);
-    // A repeated name keeps its first place and takes the last value. Names
-    // are nearly always distinct, so a bit per name spares most searches.
-    std::uint64_t seen = 0;
-    for (std::size_t i = base; i < members_.size(); ++i) {
-      Member& m = members_[i];
-      const std::uint64_t bit = NameBit(m.name);
-      Value* existing = (seen & bit) != 0 ? object.Find(m.name) : nullptr;
-      seen |= bit;
-      if (existing != nullptr) {
-        *existing = std::move(m.value);
-      } else {
-        object.Append(std::move(m.name)) = std::move(m.value);
-      }
-    }
+    const std::size_t end = FoldRepeatedNames(base);
+    out = MakeObject(TakeSlots(members_, base, end));
     members_.resize(base);
     return true;
   }
@@ -420,18 +511,18 @@ class Parser {
         break;
       }
     }
-    Array array;
-    array.reserve(elements_.size() - base);
-    for (std::size_t i = base; i < elements_.size(); ++i) array.push_back(std::move(elements_[i]));
+    out = MakeArray(TakeSlots(elements_, base, elements_.size()));
     elements_.resize(base);
-    out = Value::NewArray(std::move(array));
     return true;
   }
 
   std::string_view s_;
+  Arena* arena_;
   std::size_t pos_ = 0;
   std::vector<Member> members_;
   std::vector<Value> elements_;
+  std::string scratch_;
+  std::unordered_map<std::string_view, std::size_t> names_;
 };
 
 }  // namespace
@@ -441,17 +532,26 @@ bool ParseQuotedAt(std::string_view s, std::size_t& pos, std::string& out) {
   return Parser(s).ParseStringAt(pos, out);
 }
 
-ParseResult ParseLiteral(std::string_view source) {
+namespace {
+
+ParseResult Literal(std::string_view source, Arena* arena) {
   ParseResult r;
-  r.ok = Parser(source).ParseDocument(r.value);
+  if (arena != nullptr) arena->ExpectAbout(source.size());
+  r.ok = Parser(source, arena).ParseDocument(r.value);
   if (!r.ok) r.value = Value();
   return r;
 }
 
-ParseResult ParseEvaluated(std::string_view source) {
-  ParseResult r = ParseLiteral(source);
+ParseResult Evaluated(std::string_view source, Arena* arena) {
+  ParseResult r = Literal(source, arena);
   if (!r.ok || r.value.kind() != Kind::kText) return r;
-  const std::string content = std::move(r.value.AsText());
+  // In an arena the text's characters stay where they are.
+  std::string copy;
+  std::string_view content = r.value.AsText();
+  if (arena == nullptr) {
+    copy = content;
+    content = copy;
+  }
   r.value = Value();
   const std::size_t first = SkipScriptBlanks(content, 0);
   if (first == content.size()) return r;  // eval of nothing: no value, no error
@@ -460,9 +560,21 @@ ParseResult ParseEvaluated(std::string_view source) {
     r.ok = false;
     return r;
   }
-  r.ok = Parser(content).ParseStatement(r.value);
+  r.ok = Parser(content, arena).ParseStatement(r.value);
   if (!r.ok) r.value = Value();
   return r;
+}
+
+}  // namespace
+
+ParseResult ParseLiteral(std::string_view source) { return Literal(source, nullptr); }
+
+ParseResult ParseEvaluated(std::string_view source) { return Evaluated(source, nullptr); }
+
+ParseResult ParseLiteral(std::string_view source, Arena& arena) { return Literal(source, &arena); }
+
+ParseResult ParseEvaluated(std::string_view source, Arena& arena) {
+  return Evaluated(source, &arena);
 }
 
 }  // namespace quillet::json

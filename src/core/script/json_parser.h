@@ -10,6 +10,7 @@
 
 #include <string_view>
 
+#include "core/script/json_arena.h"
 #include "core/script/json_value.h"
 
 namespace quillet::json {
@@ -27,6 +28,11 @@ ParseResult ParseLiteral(std::string_view source);
 // number, Boolean, null or quoted text literal; empty content gives an absent
 // value; plain words, an object text (a block there) and anything else fail.
 ParseResult ParseEvaluated(std::string_view source);
+
+// The same into a document's arena: texts without escapes stay slices of
+// `source`, which must live as long as the arena.
+ParseResult ParseLiteral(std::string_view source, Arena& arena);
+ParseResult ParseEvaluated(std::string_view source, Arena& arena);
 
 // Reads one quoted text literal (' or ") starting at s[pos]; on success pos is
 // past the closing quote. Used for the bracketed names of paths.

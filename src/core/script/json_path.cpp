@@ -53,7 +53,7 @@ bool ReadBracket(std::string_view s, std::size_t& pos, std::string& out) {
   return true;
 }
 
-std::size_t Utf16Length(const std::string& utf8) {
+std::size_t Utf16Length(std::string_view utf8) {
   std::size_t units = 0;
   for (const char ch : utf8) {
     const auto c = static_cast<unsigned char>(ch);

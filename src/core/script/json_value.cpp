@@ -1,6 +1,7 @@
 #include "core/script/json_value.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace quillet::json {
 
@@ -19,11 +20,11 @@ long Object::IndexOf(std::string_view name) const {
     return -1;
   }
   if (!index_) {
-    index_ = std::make_unique<std::unordered_map<std::string, std::size_t>>();
+    index_ = std::make_unique<std::unordered_map<std::string_view, std::size_t>>();
     index_->reserve(members_.size());
-    for (std::size_t i = 0; i < members_.size(); ++i) index_->emplace(members_[i].name, i);
+    for (std::size_t i = 0; i < members_.size(); ++i) index_->emplace(members_[i].name.view(), i);
   }
-  const auto it = index_->find(std::string(name));
+  const auto it = index_->find(name);
   return it == index_->end() ? -1 : static_cast<long>(it->second);
 }
 
@@ -39,12 +40,12 @@ const Value* Object::Find(std::string_view name) const {
 
 Value& Object::Emplace(std::string_view name) {
   if (Value* found = Find(name)) return *found;
-  return Append(std::string(name));
+  return Append(Name(name));
 }
 
-Value& Object::Append(std::string name) {
-  if (index_) index_->emplace(name, members_.size());
+Value& Object::Append(Name name) {
   members_.push_back(Member{std::move(name), Value()});
+  if (index_) index_->emplace(members_.back().name.view(), members_.size() - 1);
   return members_.back().value;
 }
 
@@ -68,9 +69,32 @@ Value Value::Number(double n) {
   return v;
 }
 
-Value Value::Text(std::string text) {
+Value Value::Text(std::string_view text) {
   Value v(Kind::kText);
-  v.u_.text = new std::string(std::move(text));
+  v.u_.text = new std::string(text);
+  return v;
+}
+
+Value Value::BorrowedText(std::string_view text) {
+  if (text.size() > UINT32_MAX) return Text(text);
+  Value v(Kind::kText);
+  v.borrowed_ = true;
+  v.size_ = static_cast<std::uint32_t>(text.size());
+  v.u_.chars = text.data();
+  return v;
+}
+
+Value Value::BorrowedArray(Array* body) {
+  Value v(Kind::kArray);
+  v.borrowed_ = true;
+  v.u_.array = body;
+  return v;
+}
+
+Value Value::BorrowedObject(Object* body) {
+  Value v(Kind::kObject);
+  v.borrowed_ = true;
+  v.u_.object = body;
   return v;
 }
 
@@ -80,25 +104,24 @@ Value Value::NewArray(Array elements) {
   return v;
 }
 
-Value Value::NewObject() {
+Value Value::NewObject(Object body) {
   Value v(Kind::kObject);
-  v.u_.object = new Object();
+  v.u_.object = new Object(std::move(body));
   return v;
 }
 
+// A copy owns all its memory, whatever the original borrowed.
 Value::Value(const Value& other) : kind_(other.kind_), u_(other.u_) {
   switch (kind_) {
     case Kind::kText:
-      u_.text = new std::string(*other.u_.text);
+      u_.text = new std::string(other.AsText());
       break;
     case Kind::kArray:
       u_.array = new Array(*other.u_.array);
       break;
-    case Kind::kObject: {
-      u_.object = new Object();
-      u_.object->Members() = other.u_.object->Members();
+    case Kind::kObject:
+      u_.object = new Object(*other.u_.object);
       break;
-    }
     default:
       break;
   }
@@ -113,12 +136,11 @@ Value& Value::operator=(Value&& other) noexcept {
   if (this != &other) {
     // The source may live inside this value (a member replacing its parent):
     // take it out before releasing.
-    Value taken;
-    taken.kind_ = other.kind_;
-    taken.u_ = other.u_;
-    other.kind_ = Kind::kAbsent;
+    Value taken(std::move(other));
     Release();
     kind_ = taken.kind_;
+    borrowed_ = taken.borrowed_;
+    size_ = taken.size_;
     u_ = taken.u_;
     taken.kind_ = Kind::kAbsent;
   }
@@ -126,20 +148,31 @@ Value& Value::operator=(Value&& other) noexcept {
 }
 
 void Value::Release() noexcept {
+  // A borrowed body's memory belongs to the arena, but what edits hung into
+  // it (heap slots, owned members, an index) is freed by its destructor.
   switch (kind_) {
     case Kind::kText:
-      delete u_.text;
+      if (!borrowed_) delete u_.text;
       break;
     case Kind::kArray:
-      delete u_.array;
+      if (borrowed_) {
+        u_.array->~Array();
+      } else {
+        delete u_.array;
+      }
       break;
     case Kind::kObject:
-      delete u_.object;
+      if (borrowed_) {
+        u_.object->~Object();
+      } else {
+        delete u_.object;
+      }
       break;
     default:
       break;
   }
   kind_ = Kind::kAbsent;
+  borrowed_ = false;
 }
 
 int Value::Depth() const {

@@ -4,14 +4,23 @@
 // surrogates of \u escapes kept in the same three-byte form), member order is
 // the order of creation, and "absent" stands for a script's undefined: an
 // array hole, or a member that exists with no value.
+//
+// A parsed document lives in its store's arena: texts and names are slices of
+// the document's text (or of unescaped copies in the arena), container bodies
+// and their slots are carved from the arena. Such parts are "borrowed": they
+// are never freed one by one. Everything made afterwards by edits, and every
+// copy, owns its memory on the heap, so an edit never grows the arena and a
+// copy never points into another document. Moving a borrowed value is only
+// done inside its own document.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
-#include <vector>
 
 namespace quillet::json {
 
@@ -21,14 +30,154 @@ inline constexpr int kMaxDepth = 512;
 
 enum class Kind : unsigned char { kAbsent, kNull, kBoolean, kNumber, kText, kArray, kObject };
 
+// A run of elements like a vector, whose buffer is either its own (heap) or
+// borrowed from a document's arena. A borrowed buffer moves to the heap the
+// first time it has to grow.
+template <typename T>
+class Slots {
+ public:
+  using iterator = T*;
+  using const_iterator = const T*;
+
+  Slots() = default;
+  // Takes over `size` elements constructed in arena memory at `data`.
+  static Slots Borrowing(T* data, std::size_t size) {
+    Slots s;
+    s.data_ = data;
+    s.size_ = s.capacity_ = size;
+    return s;
+  }
+  Slots(const Slots& other) {
+    reserve(other.size_);
+    for (const T& e : other) new (data_ + size_++) T(e);
+  }
+  Slots(Slots&& other) noexcept { Swap(other); }
+  Slots& operator=(Slots other) noexcept {
+    Swap(other);
+    return *this;
+  }
+  ~Slots() {
+    clear();
+    if (owns_) ::operator delete(data_);
+  }
+
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  T* begin() { return data_; }
+  T* end() { return data_ + size_; }
+  const T* begin() const { return data_; }
+  const T* end() const { return data_ + size_; }
+  T& operator[](std::size_t i) { return data_[i]; }
+  const T& operator[](std::size_t i) const { return data_[i]; }
+  T& back() { return data_[size_ - 1]; }
+
+  void reserve(std::size_t n) {
+    if (n > capacity_) Regrow(n);
+  }
+  void push_back(T&& v) {
+    if (size_ == capacity_) Regrow(NextCapacity());
+    new (data_ + size_) T(std::move(v));
+    ++size_;
+  }
+  T* insert(T* at, T&& v) {
+    const std::size_t i = static_cast<std::size_t>(at - data_);
+    push_back(T());
+    for (std::size_t k = size_ - 1; k > i; --k) data_[k] = std::move(data_[k - 1]);
+    data_[i] = std::move(v);
+    return data_ + i;
+  }
+  T* erase(T* at) {
+    const std::size_t i = static_cast<std::size_t>(at - data_);
+    for (std::size_t k = i; k + 1 < size_; ++k) data_[k] = std::move(data_[k + 1]);
+    data_[--size_].~T();
+    return data_ + i;
+  }
+  // Grows with default elements (shrinking is never needed).
+  void resize(std::size_t n) {
+    reserve(n);
+    while (size_ < n) new (data_ + size_++) T();
+  }
+  void clear() {
+    for (T* at = data_ + size_; at != data_;) (--at)->~T();
+    size_ = 0;
+  }
+
+ private:
+  std::size_t NextCapacity() const { return capacity_ < 4 ? 4 : capacity_ * 2; }
+  void Regrow(std::size_t n) {
+    T* grown = static_cast<T*>(::operator new(n * sizeof(T)));
+    for (std::size_t i = 0; i < size_; ++i) {
+      new (grown + i) T(std::move(data_[i]));
+      data_[i].~T();
+    }
+    if (owns_) ::operator delete(data_);
+    data_ = grown;
+    capacity_ = n;
+    owns_ = true;
+  }
+  void Swap(Slots& other) noexcept {
+    std::swap(data_, other.data_);
+    std::swap(size_, other.size_);
+    std::swap(capacity_, other.capacity_);
+    std::swap(owns_, other.owns_);
+  }
+
+  T* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+  bool owns_ = false;
+};
+
 class Value;
 struct Member;
-using Array = std::vector<Value>;
+using Array = Slots<Value>;
+
+// A member name: a slice of a document (borrowed) or a heap copy of its own.
+class Name {
+ public:
+  Name() = default;
+  explicit Name(std::string_view s) : owned_(new std::string(s)) {}
+  static Name Borrowing(std::string_view s) {
+    Name n;
+    n.chars_ = s.data();
+    n.size_ = s.size();
+    return n;
+  }
+  Name(const Name& other) : Name(other.view()) {}
+  Name(Name&& other) noexcept { Swap(other); }
+  Name& operator=(Name other) noexcept {
+    Swap(other);
+    return *this;
+  }
+  ~Name() { delete owned_; }
+
+  std::string_view view() const {
+    return owned_ != nullptr ? *owned_ : std::string_view(chars_, size_);
+  }
+  operator std::string_view() const { return view(); }  // NOLINT: names read as texts everywhere
+  bool operator==(std::string_view s) const { return view() == s; }
+
+ private:
+  void Swap(Name& other) noexcept {
+    std::swap(owned_, other.owned_);
+    std::swap(chars_, other.chars_);
+    std::swap(size_, other.size_);
+  }
+
+  std::string* owned_ = nullptr;
+  const char* chars_ = nullptr;
+  std::size_t size_ = 0;
+};
 
 class Object {
  public:
-  const std::vector<Member>& Members() const { return members_; }
-  std::vector<Member>& Members() { return members_; }
+  Object() = default;
+  explicit Object(Slots<Member> members) : members_(std::move(members)) {}
+  Object(const Object& other) : members_(other.members_) {}
+  Object(Object&& other) noexcept = default;
+
+  const Slots<Member>& Members() const { return members_; }
+  Slots<Member>& Members() { return members_; }
   std::size_t Size() const;
   void Reserve(std::size_t count);
 
@@ -38,15 +187,16 @@ class Object {
   // The member of that name, appended (absent) when missing.
   Value& Emplace(std::string_view name);
   // Appends without looking for a member of the same name (the caller knows).
-  Value& Append(std::string name);
+  Value& Append(Name name);
   bool Remove(std::string_view name);
 
  private:
   long IndexOf(std::string_view name) const;
 
-  std::vector<Member> members_;
-  // Built on demand for large objects; dropped when members are removed.
-  mutable std::unique_ptr<std::unordered_map<std::string, std::size_t>> index_;
+  Slots<Member> members_;
+  // Built on demand for large objects; dropped when members are removed. Its
+  // keys view the names, whose characters never move.
+  mutable std::unique_ptr<std::unordered_map<std::string_view, std::size_t>> index_;
 };
 
 class Value {
@@ -55,12 +205,19 @@ class Value {
   static Value Null() { return Value(Kind::kNull); }
   static Value Boolean(bool b);
   static Value Number(double n);
-  static Value Text(std::string text);
+  static Value Text(std::string_view text);
   static Value NewArray(Array elements = {});
-  static Value NewObject();
+  static Value NewObject(Object body = {});
+  // Parts of a document kept in its arena (see the top of this file).
+  static Value BorrowedText(std::string_view text);
+  static Value BorrowedArray(Array* body);
+  static Value BorrowedObject(Object* body);
 
   Value(const Value& other);
-  Value(Value&& other) noexcept : kind_(other.kind_), u_(other.u_) { other.kind_ = Kind::kAbsent; }
+  Value(Value&& other) noexcept
+      : kind_(other.kind_), borrowed_(other.borrowed_), size_(other.size_), u_(other.u_) {
+    other.kind_ = Kind::kAbsent;
+  }
   Value& operator=(const Value& other);
   Value& operator=(Value&& other) noexcept;
   ~Value() { Release(); }
@@ -72,12 +229,19 @@ class Value {
 
   bool AsBoolean() const { return u_.boolean; }
   double AsNumber() const { return u_.number; }
-  const std::string& AsText() const { return *u_.text; }
-  std::string& AsText() { return *u_.text; }
+  std::string_view AsText() const {
+    return borrowed_ ? std::string_view(u_.chars, size_) : std::string_view(*u_.text);
+  }
   const Array& AsArray() const { return *u_.array; }
   Array& AsArray() { return *u_.array; }
   const Object& AsObject() const { return *u_.object; }
   Object& AsObject() { return *u_.object; }
+
+  // Forgets a borrowed value without visiting it, for a document whose
+  // every part is known to be arena memory.
+  void Abandon() {
+    if (borrowed_) kind_ = Kind::kAbsent;
+  }
 
   // Nesting depth: 0 for a scalar, 1 + the deepest element for a container.
   int Depth() const;
@@ -87,22 +251,26 @@ class Value {
   void Release() noexcept;
 
   Kind kind_ = Kind::kAbsent;
+  bool borrowed_ = false;
+  // The length of a borrowed text (a document's text is split into texts of
+  // at most 4 GiB; longer ones are owned).
+  std::uint32_t size_ = 0;
   union Payload {
     bool boolean;
     double number;
     std::string* text;
+    const char* chars;
     Array* array;
     Object* object;
   } u_{};
 };
 
 struct Member {
-  std::string name;
+  Name name;
   Value value;
 };
 
-// Defined here, where Member is complete: a vector's size and capacity need
-// the element type's size.
+// Defined here, where Member is complete.
 inline std::size_t Object::Size() const { return members_.size(); }
 inline void Object::Reserve(std::size_t count) { members_.reserve(count); }
 

@@ -45,7 +45,7 @@ void AppendUnicodeEscape(std::uint32_t cp, std::string& out) {
 // Decodes one UTF-8 sequence at s[i] (the caller knows s[i] >= 0x80). Returns
 // its length; an ill-formed byte counts as one byte with no code point to
 // escape.
-std::size_t DecodeAt(const std::string& s, std::size_t i, std::uint32_t& cp) {
+std::size_t DecodeAt(std::string_view s, std::size_t i, std::uint32_t& cp) {
   const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
   const unsigned char lead = b(i);
   std::size_t len = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
@@ -64,7 +64,7 @@ std::size_t DecodeAt(const std::string& s, std::size_t i, std::uint32_t& cp) {
   return len;
 }
 
-void AppendQuoted(const std::string& s, std::string& out) {
+void AppendQuoted(std::string_view s, std::string& out) {
   out += '"';
   std::size_t i = 0;
   const std::size_t n = s.size();

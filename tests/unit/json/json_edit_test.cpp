@@ -318,5 +318,54 @@ TEST(JsonObjectEdit, ClearAndExists) {
   EXPECT_EQ(o.ToText(), "{}");
 }
 
+// A parsed document keeps views into its own copy of the text: edits grow
+// and reorder its arrays and objects, hang new values into them and take
+// parts out, all after the caller's text is gone; copies and the objects that
+// GetObject gives outlive the document they came from.
+TEST(JsonObjectEdit, EditsOfAParsedDocumentOutliveTheParsedText) {
+  JsonObject o;
+  {
+    std::string text = R"({"a":[1,"two",{"t":"x\ty"}],"o":{"k":"v","e":"\u4e2d\\"},"s":"plain"})";
+    ASSERT_TRUE(o.Parse(Gbk(text)));
+    text.assign(text.size(), '#');  // the caller's buffer changes under the document
+  }
+  for (int i = 0; i < 40; ++i) ASSERT_TRUE(o.AddMember(std::to_string(i), "a", true));
+  EXPECT_TRUE(o.AddMember("front", "a", false, true));
+  EXPECT_EQ(o.GetCount("a"), 44);
+  EXPECT_EQ(o.GetMemberText(0, "a"), "front");
+  EXPECT_EQ(o.GetMemberText(2, "a"), "two");
+  EXPECT_TRUE(o.RemoveMember(1, "a"));
+  EXPECT_EQ(o.GetMemberText(1, "a"), "two");
+  EXPECT_TRUE(o.SetValue("o.new", "n\\ew"));
+  EXPECT_TRUE(o.SetJson("o.k", R"({"deep":["w"]})"));
+  EXPECT_TRUE(o.SetJson("moved", R"("[1,2]")"));
+  EXPECT_TRUE(o.Delete("s"));
+  EXPECT_TRUE(o.SetValue("o", R"({"e":"merged","z":1})", true));
+  EXPECT_EQ(o.GetJsonText("o"), R"({"k":{"deep":["w"]},"e":"merged","new":"n\ew","z":1})");
+  EXPECT_EQ(o.GetJsonText("a[1]"), R"("two")");
+  EXPECT_EQ(o.GetJsonText("a[2]"), R"({"t":"x\ty"})");
+  EXPECT_EQ(o.GetText("moved[1]"), "2");
+
+  JsonObject part = o.GetObject("a[2]");
+  const JsonObject sharing = o.Copy();
+  ASSERT_TRUE(o.Parse(R"({"other":1})"));
+  EXPECT_EQ(part.ToText(), R"({"t":"x\ty"})");
+  EXPECT_EQ(sharing.GetText("a[1]"), "two");
+  EXPECT_EQ(sharing.GetCount("a"), 43);
+
+  // Many members with repeated names: the first place, the last value.
+  std::string many = "{";
+  for (int i = 0; i < 200; ++i)
+    many += "\"m" + std::to_string(i % 150) + "\":" + std::to_string(i) + ",";
+  many += "\"last\":\"\\u0041\"}";
+  ASSERT_TRUE(o.Parse(many));
+  std::vector<Text> names;
+  EXPECT_EQ(o.GetNames(names), 151);
+  EXPECT_EQ(names[10], "m10");
+  EXPECT_EQ(o.GetText("m10"), "160");
+  EXPECT_EQ(o.GetText("m149"), "149");
+  EXPECT_EQ(o.GetText("last"), "A");
+}
+
 }  // namespace
 }  // namespace quillet
