@@ -1,32 +1,26 @@
 #include "core/script/json_arena.h"
 
-#include <algorithm>
 #include <cstring>
 
 namespace quillet::json {
 
 namespace {
 
-// Blocks grow with the document, up to this size each.
-constexpr std::size_t kLargestBlock = std::size_t{1} << 24;
+// Blocks of this size come from the heap's free lists and are reused from one
+// document to the next; bigger ones would be mapped and faulted in afresh each
+// time. A piece above a quarter block gets a block of its own.
+constexpr std::size_t kBlock = std::size_t{64} << 10;
 
 }  // namespace
 
-void Arena::ExpectAbout(std::size_t bytes) {
-  nextBlock_ = std::clamp(bytes, nextBlock_, kLargestBlock);
-}
-
 void* Arena::AllocateInNewBlock(std::size_t bytes) {
-  // A piece larger than half a block gets a block of its own; the current one
-  // stays in use for what follows.
-  if (bytes > nextBlock_ / 2) {
+  if (bytes > kBlock / 4) {
     blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(bytes));
     return blocks_.back().get();
   }
-  blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(nextBlock_));
+  blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(kBlock));
   cursor_ = blocks_.back().get() + bytes;
-  left_ = nextBlock_ - bytes;
-  nextBlock_ = std::min(nextBlock_ * 2, kLargestBlock);
+  left_ = kBlock - bytes;
   return blocks_.back().get();
 }
 

@@ -2,7 +2,7 @@
 
 // The memory of one parsed document. Everything a parse makes (container
 // bodies, element and member slots, unescaped texts) is carved out of a few
-// large blocks and given back all at once when the document goes, instead of
+// blocks and given back all at once when the document goes, instead of
 // one heap allocation and one free per node.
 
 #include <cstddef>
@@ -30,8 +30,6 @@ class Arena {
   }
   // A copy of `text` that lives as long as the arena.
   std::string_view Keep(std::string_view text);
-  // The next block is at least this big (a parse knows its text's size).
-  void ExpectAbout(std::size_t bytes);
 
  private:
   static constexpr std::size_t kAlignment = alignof(std::max_align_t);
@@ -41,7 +39,6 @@ class Arena {
   std::vector<std::unique_ptr<std::byte[]>> blocks_;
   std::byte* cursor_ = nullptr;
   std::size_t left_ = 0;
-  std::size_t nextBlock_ = 4096;
 };
 
 }  // namespace quillet::json

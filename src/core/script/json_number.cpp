@@ -1,8 +1,10 @@
 #include "core/script/json_number.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <system_error>
 
@@ -87,6 +89,40 @@ std::string NumberToText(double number) {
   std::string out;
   AppendNumberText(number, out);
   return out;
+}
+
+bool ScaledToDouble(std::uint64_t digits, int exponent, double& number) {
+  // Both factors exact in a double, so the one rounding of the product or
+  // quotient is the correct one.
+  static constexpr double kExact[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                      1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                      1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  if (digits <= (std::uint64_t{1} << 53) && exponent >= -22 && exponent <= 22) {
+    const double d = static_cast<double>(digits);
+    number = exponent >= 0 ? d * kExact[exponent] : d / kExact[-exponent];
+    return true;
+  }
+#if (defined(__x86_64__) || defined(__i386__)) && LDBL_MANT_DIG == 64
+  // Up to 19 digits and powers of ten up to 10^27 are exact in the 64-bit
+  // significand of the x87 format: one rounding to 64 bits, then one to 53.
+  // The two give the correctly rounded double unless the first lands exactly
+  // halfway between two doubles (the 11 bits the second drops are 10000000000);
+  // that rare case goes the general way.
+  static constexpr long double kWide[] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,
+                                          1e7L,  1e8L,  1e9L,  1e10L, 1e11L, 1e12L, 1e13L,
+                                          1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L, 1e20L,
+                                          1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
+  if (digits < (std::uint64_t{1} << 63) && exponent >= -27 && exponent <= 27) {
+    const auto d = static_cast<long double>(static_cast<std::int64_t>(digits));
+    const long double wide = exponent >= 0 ? d * kWide[exponent] : d / kWide[-exponent];
+    std::uint64_t significand = 0;
+    std::memcpy(&significand, &wide, sizeof significand);
+    if ((significand & 0x7FF) == 0x400) return false;
+    number = static_cast<double>(wide);
+    return true;
+  }
+#endif
+  return false;
 }
 
 double DecimalToDouble(std::string_view literal) {

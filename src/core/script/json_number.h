@@ -2,6 +2,7 @@
 
 // Numbers as a script engine writes and reads them.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,11 @@ namespace quillet::json {
 // "1e+21"; "NaN", "Infinity", "-Infinity"; negative zero gives "0".
 std::string NumberToText(double number);
 void AppendNumberText(double number, std::string& out);
+
+// The double nearest to digits x 10^exponent, when it can be had exactly
+// without the general conversion (a number of up to 19 digits and a small
+// exponent, which is nearly every number in practice); false otherwise.
+bool ScaledToDouble(std::uint64_t digits, int exponent, double& number);
 
 // Reads a decimal literal that the caller has already checked for shape
 // (sign, digits, fraction, exponent). Out-of-range magnitudes give infinity

@@ -195,44 +195,64 @@ class Parser {
 
   bool ParseNumber(double& number) {
     const std::size_t start = pos_;
-    if (pos_ < s_.size() && s_[pos_] == '-') ++pos_;
-    if (pos_ >= s_.size()) return false;
-    // Integers of up to 15 digits are exact in a double: they skip the
-    // general conversion.
-    const std::size_t integerStart = pos_;
-    std::uint64_t integer = 0;
+    const std::size_t n = s_.size();
+    const bool negative = pos_ < n && s_[pos_] == '-';
+    if (negative) ++pos_;
+    if (pos_ >= n) return false;
+    // The digits go into one integer as long as they fit (19 of them always
+    // do); the point and the exponent make the power of ten.
+    std::uint64_t digits = 0;
+    int taken = 0;
+    bool dropped = false;
+    const auto take = [&](char c) {
+      if (taken < 19) {
+        digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+        ++taken;
+      } else {
+        dropped = true;
+      }
+    };
+    int exponent = 0;
     if (s_[pos_] == '0') {
       ++pos_;
     } else if (s_[pos_] >= '1' && s_[pos_] <= '9') {
-      while (pos_ < s_.size() && s_[pos_] >= '0' && s_[pos_] <= '9') {
-        integer = integer * 10 + static_cast<std::uint64_t>(s_[pos_] - '0');
+      while (pos_ < n && s_[pos_] >= '0' && s_[pos_] <= '9') {
+        take(s_[pos_]);
+        if (dropped) ++exponent;
         ++pos_;
       }
     } else {
       return false;
     }
-    const std::size_t integerEnd = pos_;
-    if (pos_ < s_.size() && s_[pos_] == '.') {
+    if (pos_ < n && s_[pos_] == '.') {
       ++pos_;
-      const std::size_t digits = pos_;
-      while (pos_ < s_.size() && s_[pos_] >= '0' && s_[pos_] <= '9') ++pos_;
-      if (pos_ == digits) return false;
+      const std::size_t first = pos_;
+      while (pos_ < n && s_[pos_] >= '0' && s_[pos_] <= '9') {
+        take(s_[pos_]);
+        if (!dropped) --exponent;
+        ++pos_;
+      }
+      if (pos_ == first) return false;
     }
-    if (pos_ < s_.size() && (s_[pos_] == 'e' || s_[pos_] == 'E')) {
+    if (pos_ < n && (s_[pos_] == 'e' || s_[pos_] == 'E')) {
       ++pos_;
-      if (pos_ < s_.size() && (s_[pos_] == '+' || s_[pos_] == '-')) ++pos_;
-      const std::size_t digits = pos_;
-      while (pos_ < s_.size() && s_[pos_] >= '0' && s_[pos_] <= '9') ++pos_;
-      if (pos_ == digits) return false;
+      const bool below = pos_ < n && s_[pos_] == '-';
+      if (pos_ < n && (s_[pos_] == '+' || s_[pos_] == '-')) ++pos_;
+      const std::size_t first = pos_;
+      int written = 0;
+      for (; pos_ < n && s_[pos_] >= '0' && s_[pos_] <= '9'; ++pos_) {
+        if (written < 100000) written = written * 10 + (s_[pos_] - '0');
+      }
+      if (pos_ == first) return false;
+      exponent += below ? -written : written;
     }
     // "1x" or "01" are no numbers a script would read as one literal.
-    if (IdentifierGoesOn(pos_) || (pos_ < s_.size() && s_[pos_] == '.')) return false;
-    if (pos_ == integerEnd && integerEnd - integerStart <= 15) {
-      number = static_cast<double>(integer);
-      if (start != integerStart) number = -number;
-    } else {
+    if (IdentifierGoesOn(pos_) || (pos_ < n && s_[pos_] == '.')) return false;
+    if (dropped || !ScaledToDouble(digits, exponent, number)) {
       number = DecimalToDouble(s_.substr(start, pos_ - start));
+      return true;
     }
+    if (negative) number = -number;
     return true;
   }
 
@@ -536,7 +556,6 @@ namespace {
 
 ParseResult Literal(std::string_view source, Arena* arena) {
   ParseResult r;
-  if (arena != nullptr) arena->ExpectAbout(source.size());
   r.ok = Parser(source, arena).ParseDocument(r.value);
   if (!r.ok) r.value = Value();
   return r;

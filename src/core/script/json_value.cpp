@@ -132,17 +132,13 @@ Value& Value::operator=(const Value& other) {
   return *this;
 }
 
-Value& Value::operator=(Value&& other) noexcept {
+Value& Value::Replace(Value&& other) noexcept {
   if (this != &other) {
     // The source may live inside this value (a member replacing its parent):
     // take it out before releasing.
     Value taken(std::move(other));
     Release();
-    kind_ = taken.kind_;
-    borrowed_ = taken.borrowed_;
-    size_ = taken.size_;
-    u_ = taken.u_;
-    taken.kind_ = Kind::kAbsent;
+    TakeFrom(taken);
   }
   return *this;
 }

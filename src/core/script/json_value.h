@@ -136,7 +136,11 @@ using Array = Slots<Value>;
 class Name {
  public:
   Name() = default;
-  explicit Name(std::string_view s) : owned_(new std::string(s)) {}
+  explicit Name(std::string_view s) : size_(s.size()), owned_(true) {
+    char* copy = new char[s.size()];
+    s.copy(copy, s.size());
+    chars_ = copy;
+  }
   static Name Borrowing(std::string_view s) {
     Name n;
     n.chars_ = s.data();
@@ -144,29 +148,35 @@ class Name {
     return n;
   }
   Name(const Name& other) : Name(other.view()) {}
-  Name(Name&& other) noexcept { Swap(other); }
-  Name& operator=(Name other) noexcept {
-    Swap(other);
+  Name(Name&& other) noexcept : chars_(other.chars_), size_(other.size_), owned_(other.owned_) {
+    other.owned_ = false;
+  }
+  Name& operator=(Name&& other) noexcept {
+    if (this != &other) {
+      Free();
+      chars_ = other.chars_;
+      size_ = other.size_;
+      owned_ = other.owned_;
+      other.owned_ = false;
+    }
     return *this;
   }
-  ~Name() { delete owned_; }
+  Name& operator=(const Name& other) { return *this = Name(other); }
+  ~Name() { Free(); }
 
-  std::string_view view() const {
-    return owned_ != nullptr ? *owned_ : std::string_view(chars_, size_);
-  }
+  std::string_view view() const { return {chars_, size_}; }
   operator std::string_view() const { return view(); }  // NOLINT: names read as texts everywhere
   bool operator==(std::string_view s) const { return view() == s; }
 
  private:
-  void Swap(Name& other) noexcept {
-    std::swap(owned_, other.owned_);
-    std::swap(chars_, other.chars_);
-    std::swap(size_, other.size_);
+  void Free() noexcept {
+    if (owned_) delete[] chars_;
+    owned_ = false;
   }
 
-  std::string* owned_ = nullptr;
-  const char* chars_ = nullptr;
-  std::size_t size_ = 0;
+  const char* chars_ = "";
+  std::size_t size_ : 63 = 0;
+  std::size_t owned_ : 1 = false;
 };
 
 class Object {
@@ -214,13 +224,18 @@ class Value {
   static Value BorrowedObject(Object* body);
 
   Value(const Value& other);
-  Value(Value&& other) noexcept
-      : kind_(other.kind_), borrowed_(other.borrowed_), size_(other.size_), u_(other.u_) {
-    other.kind_ = Kind::kAbsent;
-  }
+  Value(Value&& other) noexcept { TakeFrom(other); }
   Value& operator=(const Value& other);
-  Value& operator=(Value&& other) noexcept;
-  ~Value() { Release(); }
+  Value& operator=(Value&& other) noexcept {
+    if (kind_ < Kind::kText && this != &other) {  // nothing to free: filling a slot
+      TakeFrom(other);
+      return *this;
+    }
+    return Replace(std::move(other));
+  }
+  ~Value() {
+    if (kind_ >= Kind::kText) Release();
+  }
 
   Kind kind() const { return kind_; }
   bool IsAbsent() const { return kind_ == Kind::kAbsent; }
@@ -248,6 +263,15 @@ class Value {
 
  private:
   explicit Value(Kind kind) : kind_(kind) {}
+  // Takes other's payload as it is, leaving it absent.
+  void TakeFrom(Value& other) noexcept {
+    kind_ = other.kind_;
+    borrowed_ = other.borrowed_;
+    size_ = other.size_;
+    u_ = other.u_;
+    other.kind_ = Kind::kAbsent;
+  }
+  Value& Replace(Value&& other) noexcept;
   void Release() noexcept;
 
   Kind kind_ = Kind::kAbsent;

@@ -2,6 +2,11 @@
 // documents, the script literal forms that are accepted and those that are not.
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -204,6 +209,84 @@ TEST(JsonObjectInput, InvalidCodePage936BytesAreReplaced) {
   EXPECT_EQ(s.front(), 'a');
   EXPECT_EQ(s.back(), 'b');
   EXPECT_NE(s.find('?'), std::string::npos);
+}
+
+std::uint64_t Bits(double d) {
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &d, sizeof bits);
+  return bits;
+}
+
+// Every number literal reads as the double nearest to it, bit for bit the one
+// the standard library's conversion gives: the hard cases by name, and many
+// made-up literals of every length and scale.
+TEST(JsonObjectInput, NumbersReadAsTheNearestDouble) {
+  std::vector<std::string> literals = {
+      "0",
+      "-0",
+      "0.0",
+      "-0e5",
+      "1",
+      "0.1",
+      "0.3",
+      "1e23",
+      "8.98846567431158e307",
+      "9007199254740993",
+      "9007199254740995",
+      "9223372036854775807",
+      "9223372036854775808",
+      "18446744073709551615",
+      "123456789012345678901234567890",
+      "2.2250738585072011e-308",
+      "2.2250738585072014e-308",
+      "4.9e-324",
+      "1e-400",
+      "1.7976931348623157e308",
+      "1.7976931348623159e308",
+      "1e400",
+      "-65.613616999999977",
+      "43.420273000000009",
+      "0.000000000000000000000000001",
+      "7.1e-10",
+      "1.00000000000000011102230246251565404236316680908203125",
+      "2.00000000000000044408920985006261616945266723632812500000001",
+      "5e-324",
+      "1448997445238699",
+      "3.0540315e-28",
+      "1e27",
+      "123456789012345678e-27"};
+  std::mt19937_64 random(20261213);
+  for (int i = 0; i < 100000; ++i) {
+    std::string digits = std::to_string(random() % 10 + 1);
+    const int length = static_cast<int>(random() % 20);
+    for (int k = 0; k < length; ++k) digits += static_cast<char>('0' + random() % 10);
+    std::string literal = random() % 2 ? "-" : "";
+    const std::size_t point = random() % (digits.size() + 1);
+    literal += point == 0 ? digits
+                          : digits.substr(0, point) +
+                                (point < digits.size() ? "." + digits.substr(point) : "");
+    if (random() % 2) literal += "e" + std::to_string(static_cast<int>(random() % 70) - 35);
+    literals.push_back(literal);
+  }
+  std::string text = "[";
+  for (const std::string& literal : literals) text += literal + ",";
+  text.back() = ']';
+  JsonObject o;
+  ASSERT_TRUE(o.Parse(text));
+  ASSERT_EQ(o.GetCount(""), static_cast<long>(literals.size()));
+  for (std::size_t i = 0; i < literals.size(); ++i) {
+    const std::string& literal = literals[i];
+    double expected = 0;
+    const char* first = literal.data() + (literal[0] == '-' ? 1 : 0);
+    const auto r = std::from_chars(first, literal.data() + literal.size(), expected);
+    if (r.ec == std::errc::result_out_of_range) {
+      // Beyond the range of doubles: infinity above, zero below.
+      expected = literal.find("e-") != std::string::npos ? 0.0 : HUGE_VAL;
+    }
+    if (literal[0] == '-') expected = -expected;
+    const double read = o.GetNumber("[" + std::to_string(i) + "]");
+    ASSERT_EQ(Bits(read), Bits(expected)) << literal;
+  }
 }
 
 }  // namespace
