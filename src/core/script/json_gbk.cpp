@@ -97,12 +97,10 @@ std::string LoneSurrogatesAsQuestionMarks(std::string_view utf8) {
 
 std::string Utf8FromAnsi(std::string_view ansi) {
   const std::string_view text = UpToZero(ansi);
+  // The converter copies ASCII eight bytes at a time itself: one call for
+  // the whole text.
   if (IsAscii(text)) return std::string(text);
-  auto width = [&](std::size_t i) -> std::size_t {
-    const auto b = static_cast<unsigned char>(text[i]);
-    return b >= 0x81 && b <= 0xFE && i + 1 < text.size() ? 2 : 1;
-  };
-  return ConvertMostlyAscii(text, width, [](std::string_view piece) { return AnsiToUtf8(piece); });
+  return AnsiToUtf8(text);
 }
 
 Text AnsiFromUtf8(std::string&& utf8, bool restoreBackslashes) {

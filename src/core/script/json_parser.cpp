@@ -79,6 +79,27 @@ void AppendUnit(std::string& out, std::uint32_t unit) {
   AppendUtf8(out, unit);
 }
 
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Whether the eight bytes at p are all digits; if so `value` is their number.
+bool EightDigits(const char* p, std::uint64_t& value) {
+  std::uint64_t v = 0;
+  std::memcpy(&v, p, 8);
+  constexpr std::uint64_t kHigh = 0xF0F0F0F0F0F0F0F0ull;
+  if (((v & kHigh) | (((v + 0x0606060606060606ull) & kHigh) >> 4)) != 0x3333333333333333ull) {
+    return false;
+  }
+  // Pairs, then fours, then all eight, each step one multiply (first
+  // character in the lowest byte).
+  v -= 0x3030303030303030ull;
+  v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFull;
+  v = ((v & 0x000000FF000000FFull) * (100 + (1000000ull << 32)) +
+       ((v >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32))) >>
+      32;
+  value = v;
+  return true;
+}
+
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -129,6 +150,8 @@ class Parser {
  private:
   void SkipBlanks() {
     const std::size_t n = s_.size();
+    // Compact text has no blanks at all: one test.
+    if (pos_ < n && static_cast<unsigned char>(s_[pos_] - 0x21) < 0x5F) return;
     // Pretty-printed text indents with long runs of spaces: they go eight at a time.
     const auto eightSpaces = [&] {
       std::uint64_t word = 0;
@@ -194,62 +217,69 @@ class Parser {
   }
 
   bool ParseNumber(double& number) {
-    const std::size_t start = pos_;
-    const std::size_t n = s_.size();
-    const bool negative = pos_ < n && s_[pos_] == '-';
-    if (negative) ++pos_;
-    if (pos_ >= n) return false;
+    const char* const begin = s_.data() + pos_;
+    const char* const end = s_.data() + s_.size();
+    const char* p = begin;
+    const bool negative = p != end && *p == '-';
+    if (negative) ++p;
+    if (p == end) return false;
     // The digits go into one integer as long as they fit (19 of them always
     // do); the point and the exponent make the power of ten.
     std::uint64_t digits = 0;
     int taken = 0;
     bool dropped = false;
-    const auto take = [&](char c) {
-      if (taken < 19) {
-        digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
-        ++taken;
-      } else {
-        dropped = true;
-      }
-    };
     int exponent = 0;
-    if (s_[pos_] == '0') {
-      ++pos_;
-    } else if (s_[pos_] >= '1' && s_[pos_] <= '9') {
-      while (pos_ < n && s_[pos_] >= '0' && s_[pos_] <= '9') {
-        take(s_[pos_]);
-        if (dropped) ++exponent;
-        ++pos_;
+    // Reads the run of digits at p; `scale` is added to the exponent per
+    // digit taken (after the point), `dropScale` per digit dropped (before it).
+    const auto run = [&](int scale, int dropScale) {
+      const char* const first = p;
+      std::uint64_t eight = 0;
+      while (taken <= 11 && end - p >= 8 && EightDigits(p, eight)) {
+        digits = digits * 100000000 + eight;
+        taken += 8;
+        exponent += 8 * scale;
+        p += 8;
       }
+      for (; p != end && IsDigit(*p); ++p) {
+        if (taken < 19) {
+          digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
+          ++taken;
+          exponent += scale;
+        } else {
+          dropped = true;
+          exponent += dropScale;
+        }
+      }
+      return p != first;
+    };
+    if (*p == '0') {
+      ++p;
+    } else if (IsDigit(*p) && *p != '0') {
+      run(0, 1);
     } else {
       return false;
     }
-    if (pos_ < n && s_[pos_] == '.') {
-      ++pos_;
-      const std::size_t first = pos_;
-      while (pos_ < n && s_[pos_] >= '0' && s_[pos_] <= '9') {
-        take(s_[pos_]);
-        if (!dropped) --exponent;
-        ++pos_;
-      }
-      if (pos_ == first) return false;
+    if (p != end && *p == '.') {
+      ++p;
+      if (!run(-1, 0)) return false;
     }
-    if (pos_ < n && (s_[pos_] == 'e' || s_[pos_] == 'E')) {
-      ++pos_;
-      const bool below = pos_ < n && s_[pos_] == '-';
-      if (pos_ < n && (s_[pos_] == '+' || s_[pos_] == '-')) ++pos_;
-      const std::size_t first = pos_;
+    if (p != end && (*p == 'e' || *p == 'E')) {
+      ++p;
+      const bool below = p != end && *p == '-';
+      if (p != end && (*p == '+' || *p == '-')) ++p;
+      const char* const first = p;
       int written = 0;
-      for (; pos_ < n && s_[pos_] >= '0' && s_[pos_] <= '9'; ++pos_) {
-        if (written < 100000) written = written * 10 + (s_[pos_] - '0');
+      for (; p != end && IsDigit(*p); ++p) {
+        if (written < 100000) written = written * 10 + (*p - '0');
       }
-      if (pos_ == first) return false;
+      if (p == first) return false;
       exponent += below ? -written : written;
     }
+    pos_ = static_cast<std::size_t>(p - s_.data());
     // "1x" or "01" are no numbers a script would read as one literal.
-    if (IdentifierGoesOn(pos_) || (pos_ < n && s_[pos_] == '.')) return false;
+    if (IdentifierGoesOn(pos_) || (p != end && *p == '.')) return false;
     if (dropped || !ScaledToDouble(digits, exponent, number)) {
-      number = DecimalToDouble(s_.substr(start, pos_ - start));
+      number = DecimalToDouble(std::string_view(begin, static_cast<std::size_t>(p - begin)));
       return true;
     }
     if (negative) number = -number;
