@@ -7,7 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 #include <vector>
@@ -15,8 +17,45 @@
 namespace quillet::test {
 namespace {
 
-constexpr char kBin[] = "/usr/lib/postgresql/15/bin/";
 constexpr char kUser[] = "postgres";
+
+bool HoldsServerPrograms(const std::filesystem::path& folder) {
+  return ::access((folder / "postgres").c_str(), X_OK) == 0 &&
+         ::access((folder / "initdb").c_str(), X_OK) == 0;
+}
+
+// Debian installs each major version's server programs in
+// /usr/lib/postgresql/<version>/bin, off the PATH; the newest installed one
+// is taken. Elsewhere pg_config names the folder, when it holds the server.
+std::filesystem::path FindServerPrograms() {
+  std::vector<std::pair<int, std::filesystem::path>> versions;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/usr/lib/postgresql", ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789.") != std::string::npos) continue;
+    if (HoldsServerPrograms(entry.path() / "bin"))
+      versions.emplace_back(std::atoi(name.c_str()), entry.path() / "bin");
+  }
+  if (!versions.empty()) return std::max_element(versions.begin(), versions.end())->second;
+  std::string folder;
+  if (std::FILE* pipe = ::popen("pg_config --bindir 2>/dev/null", "r")) {
+    char line[4096];
+    if (std::fgets(line, sizeof line, pipe) != nullptr) folder = line;
+    ::pclose(pipe);
+  }
+  while (!folder.empty() && (folder.back() == '\n' || folder.back() == ' ')) folder.pop_back();
+  if (!folder.empty() && HoldsServerPrograms(folder)) return folder;
+  return {};
+}
+
+// "<folder>/" of the server programs, found once; empty when none.
+const std::string& Bin() {
+  static const std::string bin = [] {
+    const std::filesystem::path folder = FindServerPrograms();
+    return folder.empty() ? std::string() : folder.string() + "/";
+  }();
+  return bin;
+}
 
 // Runs `argv` as the unprivileged user when we are root; returns its pid.
 pid_t Spawn(const std::vector<std::string>& argv, const std::filesystem::path& logFile) {
@@ -51,10 +90,7 @@ std::string Uri(const std::filesystem::path& folder, int port, const std::string
 
 }  // namespace
 
-bool PostgresCluster::Installed() {
-  return ::access((std::string(kBin) + "postgres").c_str(), X_OK) == 0 &&
-         ::access((std::string(kBin) + "initdb").c_str(), X_OK) == 0;
-}
+bool PostgresCluster::Installed() { return !Bin().empty(); }
 
 PostgresCluster::PostgresCluster() {
   std::string pattern = (std::filesystem::temp_directory_path() / "quillet-pg-XXXXXX").string();
@@ -71,8 +107,8 @@ PostgresCluster::PostgresCluster() {
     }
   }
   const std::filesystem::path log = folder_ / "log";
-  const pid_t init = Spawn({std::string(kBin) + "initdb", "-D", (folder_ / "data").string(), "-U",
-                            kUser, "-A", "trust", "-E", "UTF8", "--no-sync", "--no-locale"},
+  const pid_t init = Spawn({Bin() + "initdb", "-D", (folder_ / "data").string(), "-U", kUser, "-A",
+                            "trust", "-E", "UTF8", "--no-sync", "--no-locale"},
                            log);
   if (WaitFor(init) != 0) {
     error_ = "initdb failed, see " + log.string();
@@ -86,9 +122,9 @@ PostgresCluster::PostgresCluster() {
 
 void PostgresCluster::Start() {
   const std::filesystem::path log = folder_ / "log";
-  pid_ = Spawn({std::string(kBin) + "postgres", "-D", (folder_ / "data").string(), "-k",
-                folder_.string(), "-p", std::to_string(port_), "-c", "listen_addresses=", "-c",
-                "fsync=off", "-c", "full_page_writes=off", "-c", "synchronous_commit=off"},
+  pid_ = Spawn({Bin() + "postgres", "-D", (folder_ / "data").string(), "-k", folder_.string(), "-p",
+                std::to_string(port_), "-c", "listen_addresses=", "-c", "fsync=off", "-c",
+                "full_page_writes=off", "-c", "synchronous_commit=off"},
                log);
   const std::string uri = Uri(folder_, port_, "postgres");
   for (int i = 0; i < 300; ++i) {
