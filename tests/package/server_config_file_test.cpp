@@ -121,6 +121,37 @@ TEST(ServerConfigFile, TheCommandLineOverridesTheFileOptionByOption) {
   EXPECT_EQ(start.options.config.dbPath, "/srv/q.db");
 }
 
+// Proxies add up within the file and within the command line; proxies
+// named on the command line replace the file's, so an operator narrowing
+// the list there is not silently widened by the file.
+TEST(ServerConfigFile, TrustedProxiesFromTheCommandLineReplaceTheFiles) {
+  TempFolder folder;
+  const std::string file = folder.Write(
+      "server.conf", "trusted-proxy = 10.0.0.1, 10.0.0.2\ntrusted-proxy = 2001:db8::/32\n");
+  auto start = ParseServerStart({{}, file});
+  ASSERT_TRUE(start.configProblems.empty());
+  ASSERT_EQ(start.options.error, "");
+  const auto& fromFile = start.options.config.limits.trustedProxies;
+  EXPECT_TRUE(fromFile.Contains("10.0.0.1"));
+  EXPECT_TRUE(fromFile.Contains("10.0.0.2"));
+  EXPECT_TRUE(fromFile.Contains("2001:db8::5"));
+  EXPECT_FALSE(fromFile.Contains("127.0.0.1"));
+
+  start = ParseServerStart({{"--trusted-proxy", "127.0.0.1", "--trusted-proxy=::1"}, file});
+  ASSERT_EQ(start.options.error, "");
+  const auto& replaced = start.options.config.limits.trustedProxies;
+  EXPECT_TRUE(replaced.Contains("127.0.0.1"));
+  EXPECT_TRUE(replaced.Contains("::1"));
+  EXPECT_FALSE(replaced.Contains("10.0.0.1"));
+  EXPECT_FALSE(replaced.Contains("2001:db8::5"));
+
+  const auto bad = ArgumentsOfConfigFile("s.conf", "trusted-proxy = 10.0.0.1/40\n");
+  ASSERT_EQ(bad.problems.size(), 1u);
+  EXPECT_EQ(bad.problems[0],
+            "s.conf:1: --trusted-proxy: not an IP address or address/bits range: "
+            "\"10.0.0.1/40\"");
+}
+
 TEST(ServerConfigFile, ConfigAndNoConfigChooseTheFile) {
   TempFolder folder;
   const std::string system = folder.Write("system.conf", "port = 25111\n");

@@ -19,7 +19,10 @@ struct HttpRequest {
   std::string query;   // after "?", undecoded
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body;
-  std::string client;  // the peer's address, without port
+  // The client's address, without port: the peer's, or the one a trusted
+  // proxy names (see TrustedProxies).
+  std::string client;
+  std::string peer;  // the address the connection comes from
   bool tls = false;
 
   // The value of a query parameter, percent-decoded ("+" stays); empty when

@@ -261,7 +261,8 @@ class Session final : public SessionBase, public std::enable_shared_from_this<Se
       request_->headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
     }
     request_->body = std::move(message.body());
-    request_->client = client_;
+    request_->peer = client_;
+    request_->client = state_->limits.trustedProxies.ClientAddress(client_, request_->headers);
     request_->tls = kTls;
 
     if (state_->pending.fetch_add(1) >= state_->limits.maxPendingRequests) {
@@ -370,7 +371,10 @@ class Session final : public SessionBase, public std::enable_shared_from_this<Se
     std::string detail = Milliseconds(started_);
     if (!response.detail.empty()) detail = response.detail + " " + detail;
     const LogLevel level = response.status >= 500 ? LogLevel::kWarn : LogLevel::kInfo;
-    state_->log.Write(level, client_, action, outcome, detail);
+    // A client named by a proxy is logged as the client, with the proxy.
+    const std::string& client = request_ ? request_->client : client_;
+    if (client != client_) detail += " via=" + client_;
+    state_->log.Write(level, client, action, outcome, detail);
   }
 
   void Log(LogLevel level, std::string_view action, std::string_view outcome,
@@ -409,7 +413,9 @@ bool HttpServer::State::Admit(const std::string& address) {
   std::lock_guard lock(mutex);
   if (connections >= limits.maxConnections) return false;
   std::size_t& mine = perAddress[address];
-  if (mine >= limits.maxConnectionsPerAddress) return false;
+  if (mine >= limits.maxConnectionsPerAddress && !limits.trustedProxies.Contains(address)) {
+    return false;
+  }
   ++mine;
   ++connections;
   return true;

@@ -18,6 +18,7 @@
 #include "http_exchange.h"
 #include "server_log.h"
 #include "tls_identity.h"
+#include "trusted_proxies.h"
 
 namespace quillet::server {
 
@@ -36,6 +37,10 @@ struct HttpLimits {
   int workerThreads = 0;  // 0: one per processor, at least 2
   // Requests waiting for a worker or being handled; more get 503.
   std::size_t maxPendingRequests = 512;
+  // Proxies whose X-Real-IP / X-Forwarded-For name the client of a request.
+  // Their connections are many clients' and count against maxConnections
+  // only, not against the cap per address.
+  TrustedProxies trustedProxies;
 };
 
 struct HttpListener {

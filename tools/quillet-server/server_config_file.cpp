@@ -3,6 +3,8 @@
 #include <limits.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "core/places/program_places.h"
 #include "core/settings/settings_text.h"
 
@@ -14,6 +16,9 @@ namespace {
 bool OnlyOnCommandLine(const std::string& name) {
   return name == "config" || name == "no-config" || name == "help" || name == "version";
 }
+
+// Options that may be given more than once, each adding to a list.
+constexpr const char* kListOptions[] = {"--trusted-proxy"};
 
 bool IsYes(const std::string& value) { return value == "yes" || value == "true"; }
 bool IsNo(const std::string& value) { return value == "no" || value == "false"; }
@@ -139,6 +144,15 @@ ServerStartOptions ParseServerStart(const ServerStart& start) {
   }
   out.configFile = choice.path;
   std::vector<std::string> args = std::move(fromFile.args);
+  // An option that adds to a list, named on the command line, replaces the
+  // file's list instead of widening it: "the command line overrides".
+  for (const char* listOption : kListOptions) {
+    const std::string prefix = std::string(listOption) + "=";
+    const auto names = [&](const std::string& arg) {
+      return arg == listOption || arg.rfind(prefix, 0) == 0;
+    };
+    if (std::any_of(choice.rest.begin(), choice.rest.end(), names)) std::erase_if(args, names);
+  }
   args.insert(args.end(), choice.rest.begin(), choice.rest.end());
   out.options = ParseServerOptions(args);
   return out;

@@ -144,6 +144,15 @@ const std::vector<Option>& Options() {
          return ParseCount("--max-connections-per-address", v, 1000000,
                            &o.config.limits.maxConnectionsPerAddress);
        }},
+      {"--trusted-proxy", "ADDR[/BITS]",
+       "a reverse proxy (address or range, IPv4 or IPv6; repeatable or a comma list) whose "
+       "X-Real-IP or X-Forwarded-For names the client",
+       "none",
+       [](ParsedOptions& o, const std::string& v) {
+         std::string error;
+         if (!o.config.limits.trustedProxies.Add(v, &error)) return "--trusted-proxy: " + error;
+         return Text({});
+       }},
       {"--log-level", "LEVEL", "error, warn, info or debug", "info",
        [](ParsedOptions& o, const std::string& v) {
          const auto level = ParseLogLevel(v);

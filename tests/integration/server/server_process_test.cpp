@@ -116,6 +116,7 @@ TEST(ServerProcess, VersionAndHelpWithEveryDefault) {
       {"--workers N", "(default: one per processor, at least 2)"},
       {"--max-connections N", "(default: 1024)"},
       {"--max-connections-per-address N", "(default: 256)"},
+      {"--trusted-proxy ADDR[/BITS]", "(default: none)"},
       {"--log-level LEVEL", "(default: info)"},
       {"--dev-mail-log", "(default: off)"},
       {"--version", ""},
