@@ -19,6 +19,12 @@ bool AllAscii(const char* p) {
   return (word & kHighBits) == 0;
 }
 
+bool AllAscii32(const char* p) {
+  std::uint64_t words[4];
+  std::memcpy(words, p, 32);
+  return ((words[0] | words[1] | words[2] | words[3]) & kHighBits) == 0;
+}
+
 template <typename Buffer>
 char* Base(Buffer& out) {
   return reinterpret_cast<char*>(out.data());
@@ -119,6 +125,14 @@ char* DecodeGbk(const char*& pRef, const char* stop, const char* end, const GbkT
     if ((w & kHighBits) == 0) {
       o = PutAscii8<To>(o, p);
       p += 8;
+      if constexpr (To == CharsetKind::kUtf8) {
+        // Long ASCII runs (markup, code, English) go 32 bytes a step.
+        while (stop - p >= 32 && AllAscii32(p)) {
+          std::memcpy(o, p, 32);
+          o += 32;
+          p += 32;
+        }
+      }
       continue;
     }
     // Four characters take at most eight bytes, the last trail included.
@@ -243,6 +257,11 @@ void ToGbk(std::string_view in, const GbkTable& table, Buffer& out) {
         std::memcpy(o, p, 8);
         o += 8;
         p += 8;
+        while (end - p >= 32 && AllAscii32(p)) {
+          std::memcpy(o, p, 32);
+          o += 32;
+          p += 32;
+        }
         continue;
       }
       std::size_t length = 0;
