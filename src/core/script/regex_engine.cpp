@@ -3,6 +3,7 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
+#include <algorithm>
 #include <limits>
 
 namespace quillet {
@@ -103,6 +104,20 @@ std::vector<std::uint32_t> Utf16MatchStarts(std::string_view utf8Subject,
   return starts;
 }
 
+std::uint32_t* RegexMatches::Extend(std::size_t n) {
+  if (capacity_ - size_ < n) {
+    const std::size_t capacity = std::max<std::size_t>({64, capacity_ * 2, size_ + n});
+    void* grown = std::realloc(offsets_.get(), capacity * sizeof(std::uint32_t));
+    if (grown == nullptr) return nullptr;
+    static_cast<void>(offsets_.release());
+    offsets_.reset(static_cast<std::uint32_t*>(grown));
+    capacity_ = capacity;
+  }
+  std::uint32_t* const slot = offsets_.get() + size_;
+  size_ += n;
+  return slot;
+}
+
 CompiledRegex::CompiledRegex(Code* code, bool global, bool caseSensitive)
     : code_(code), global_(global), caseSensitive_(caseSensitive) {}
 
@@ -180,10 +195,14 @@ bool CompiledRegex::FindAll(std::string_view utf8Subject, RegexMatches* out,
     checked = true;
     const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(res.data);
     const std::uint32_t pairs = pcre2_get_ovector_count(res.data);
+    std::uint32_t* const slot = out->Extend(slots);
+    if (slot == nullptr) {
+      *out = RegexMatches();
+      return false;
+    }
     for (std::size_t i = 0; i < slots; ++i) {
       PCRE2_SIZE value = (i / 2 < pairs) ? ovector[i] : PCRE2_UNSET;
-      out->offsets_.push_back(value == PCRE2_UNSET ? RegexMatches::kUnset
-                                                   : static_cast<std::uint32_t>(value));
+      slot[i] = value == PCRE2_UNSET ? RegexMatches::kUnset : static_cast<std::uint32_t>(value);
     }
     ++out->count_;
     const std::size_t begin = ovector[0];

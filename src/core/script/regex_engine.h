@@ -5,9 +5,11 @@
 // the object converts on the way in and out.
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace quillet {
@@ -24,6 +26,15 @@ class RegexMatches {
  public:
   static constexpr std::uint32_t kUnset = 0xFFFFFFFFu;
 
+  RegexMatches() = default;
+  // A moved-from list is empty, never a count without its offsets.
+  RegexMatches(RegexMatches&& other) noexcept { Swap(other); }
+  RegexMatches& operator=(RegexMatches&& other) noexcept {
+    RegexMatches taken(std::move(other));
+    Swap(taken);
+    return *this;
+  }
+
   long Count() const { return count_; }
   // Capture groups of the expression, not counting group 0.
   long GroupCount() const { return groupCount_; }
@@ -39,9 +50,26 @@ class RegexMatches {
            2;
   }
 
+  // Room for `n` more offsets at the end, null when memory runs out. The
+  // block grows by realloc: a large one is moved by remapping its pages, not
+  // by copying them, so hundreds of thousands of matches cost no copies.
+  std::uint32_t* Extend(std::size_t n);
+  void Swap(RegexMatches& other) noexcept {
+    std::swap(count_, other.count_);
+    std::swap(groupCount_, other.groupCount_);
+    std::swap(offsets_, other.offsets_);
+    std::swap(size_, other.size_);
+    std::swap(capacity_, other.capacity_);
+  }
+
+  struct Free {
+    void operator()(std::uint32_t* p) const { std::free(p); }
+  };
   long count_ = 0;
   long groupCount_ = 0;
-  std::vector<std::uint32_t> offsets_;
+  std::unique_ptr<std::uint32_t[], Free> offsets_;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
 };
 
 // Where each match starts when `utf8Subject` (the subject the matches were
