@@ -95,6 +95,8 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
     // A new response begins: an interim 1xx, or the answer after an
     // authentication round. Only the last one is reported.
     result.rawHeaders.clear();
+    // Most header blocks fit; growing line by line costs a few allocations.
+    result.rawHeaders.reserve(512);
     result.body.clear();
     result.headersComplete = false;
     result.status = StatusOf(line);
@@ -106,7 +108,8 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
   result.rawHeaders.append(line);
   if ((line == "\r\n" || line == "\n") && result.status >= 200) result.headersComplete = true;
   constexpr std::string_view kLength = "Content-Length:";
-  if (line.size() > kLength.size() && SameHeaderName(line.substr(0, kLength.size()), kLength)) {
+  if (line.size() > kLength.size() && (line[0] == 'C' || line[0] == 'c') &&
+      SameHeaderName(line.substr(0, kLength.size()), kLength)) {
     state->announcedLength = AnnouncedLength(line.substr(kLength.size()));
   }
   return size * count;
