@@ -142,29 +142,33 @@ bool RegexObject::Create(std::string_view pattern, std::string_view subject, boo
   subjectSize_ = 0;
   pattern_ = Text(UpToNul(pattern));
   if (quoteMarker) pattern_ = TextReplace(pattern_, Gbk("#引号"), "\"");
-  const std::string_view cut = UpToNul(subject);
 
   std::unique_ptr<CompiledRegex> regex =
       CompiledRegex::Compile(AnsiToUtf8(pattern_), RegexOptions{caseSensitive, multiline, global});
   if (regex == nullptr) {
-    subjectSize_ = cut.size();
+    subjectSize_ = UpToNul(subject).size();
     return false;
   }
   // An ASCII character in the converted subject comes from the same byte
   // here, so a subject without a character every match needs has no match,
-  // and the conversion is saved.
+  // and the conversion is saved. (Looking past a zero byte only means that
+  // such a subject runs and finds nothing.)
   for (const char required : regex->RequiredAscii()) {
-    if (cut.find(required) == std::string_view::npos) {
-      state_ = std::make_shared<State>(nullptr, 0, RegexMatches(), Text(cut), true);
+    if (subject.find(required) == std::string_view::npos) {
+      state_ = std::make_shared<State>(nullptr, 0, RegexMatches(), Text(UpToNul(subject)), true);
       return true;
     }
   }
   // The converter writes into a buffer that is never cleared first: of its
-  // worst-case room only what the text needs is ever touched.
-  std::unique_ptr<char[]> buffer(new char[detail::GbkToUtf8Room(cut.size())]);
+  // worst-case room only what the text needs is ever touched. It finds the
+  // zero byte that ends the subject on the way.
+  std::unique_ptr<char[]> buffer(new char[detail::GbkToUtf8Room(subject.size())]);
   bool reversible = false;
-  std::size_t size = detail::GbkToUtf8Into(cut, buffer.get(), &reversible);
+  std::size_t cutSize = 0;
+  std::size_t size = detail::GbkTextToUtf8Into(subject, buffer.get(), &reversible, &cutSize);
+  std::string_view cut = subject.substr(0, cutSize);
   if (size == detail::kNoTable) {
+    cut = UpToNul(subject);
     const std::string converted = AnsiToUtf8(cut);
     std::memcpy(buffer.get(), converted.data(), converted.size());
     size = converted.size();

@@ -19,10 +19,21 @@ bool AllAscii(const char* p) {
   return (word & kHighBits) == 0;
 }
 
+bool HasZeroByte(std::uint64_t w) { return ((w - 0x0101010101010101ull) & ~w & kHighBits) != 0; }
+
+// 32 ASCII bytes, with kNoZero none of them zero.
+template <bool kNoZero = false>
 bool AllAscii32(const char* p) {
   std::uint64_t words[4];
   std::memcpy(words, p, 32);
-  return ((words[0] | words[1] | words[2] | words[3]) & kHighBits) == 0;
+  if (((words[0] | words[1] | words[2] | words[3]) & kHighBits) != 0) return false;
+  if constexpr (kNoZero) {
+    // Below 0x80, adding 0x7F sets the top bit of every byte but zero.
+    constexpr std::uint64_t k = 0x7F7F7F7F7F7F7F7Full;
+    return ((words[0] + k) & (words[1] + k) & (words[2] + k) & (words[3] + k) & kHighBits) ==
+           kHighBits;
+  }
+  return true;
 }
 
 template <typename Buffer>
@@ -115,19 +126,24 @@ inline std::uint32_t PutGbkCharacter(char*& o, const GbkTable& table, std::uint3
 // `o`, which has room for kWidest bytes per input byte and 16 more. Where
 // eight bytes are at hand, four characters are read from one load by shifts,
 // so that finding where the next character starts waits for no memory.
-template <CharsetKind To>
+// With kStopAtZero the input ends at its first zero byte, where p is left:
+// a text is cut at its terminator in the same pass.
+template <CharsetKind To, bool kStopAtZero = false>
 char* DecodeGbk(const char*& pRef, const char* stop, const char* end, const GbkTable& table,
                 char* o, std::uint32_t& noWayBack) {
   const char* p = pRef;
   while (stop - p >= 8) {
     std::uint64_t w;
     std::memcpy(&w, p, 8);
+    if constexpr (kStopAtZero) {
+      if (HasZeroByte(w)) break;  // the careful loop below ends there
+    }
     if ((w & kHighBits) == 0) {
       o = PutAscii8<To>(o, p);
       p += 8;
       if constexpr (To == CharsetKind::kUtf8) {
         // Long ASCII runs (markup, code, English) go 32 bytes a step.
-        while (stop - p >= 32 && AllAscii32(p)) {
+        while (stop - p >= 32 && AllAscii32<kStopAtZero>(p)) {
           std::memcpy(o, p, 32);
           o += 32;
           p += 32;
@@ -148,6 +164,9 @@ char* DecodeGbk(const char*& pRef, const char* stop, const char* end, const GbkT
   }
   while (p < stop) {
     const std::uint32_t b = ByteAt(p);
+    if constexpr (kStopAtZero) {
+      if (b == 0) break;
+    }
     const std::uint32_t trail = end - p >= 2 ? ByteAt(p + 1) : 0;
     p += PutGbkCharacter<To>(o, table, b, trail, noWayBack);
   }
@@ -337,14 +356,16 @@ bool GbkTextToUtf8(std::string_view text, std::string& out) {
   return true;
 }
 
-std::size_t GbkToUtf8Into(std::string_view gbk, char* out, bool* reversible) {
+std::size_t GbkTextToUtf8Into(std::string_view gbk, char* out, bool* reversible,
+                              std::size_t* textSize) {
   const GbkTable& table = Gbk936();
   if (!table.usable()) return kNoTable;
   const char* p = gbk.data();
   const char* const end = p + gbk.size();
   std::uint32_t noWayBack = 0;
-  const char* const o = DecodeGbk<CharsetKind::kUtf8>(p, end, end, table, out, noWayBack);
+  const char* const o = DecodeGbk<CharsetKind::kUtf8, true>(p, end, end, table, out, noWayBack);
   *reversible = (noWayBack & GbkTable::kNoWayBack) == 0;
+  *textSize = static_cast<std::size_t>(p - gbk.data());
   return static_cast<std::size_t>(o - out);
 }
 

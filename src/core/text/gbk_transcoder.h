@@ -25,13 +25,15 @@ bool TranscodeWithTable(std::string_view input, CharsetKind from, CharsetKind to
 bool GbkTextToUtf8(std::string_view text, std::string& out);
 bool Utf8TextToGbk(std::string_view utf8, std::string& out);
 
-// Code page 936 to UTF-8 into `out`, which has room for
-// GbkToUtf8Room(gbk.size()) bytes; `gbk` is converted whole, zero bytes
-// included. Returns the bytes written and sets `reversible` when Utf8ToAnsi
-// of them gives `gbk` again (no broken or unmapped codes); kNoTable when the
-// table is unusable.
+// Code page 936 text to UTF-8 into `out`, which has room for
+// GbkToUtf8Room(gbk.size()) bytes; the text ends at its first zero byte,
+// found in the same pass, and `textSize` receives its length. Returns the
+// bytes written and sets `reversible` when converting them back gives the
+// text again (no broken or unmapped codes); kNoTable when the table is
+// unusable.
 inline constexpr std::size_t kNoTable = static_cast<std::size_t>(-1);
 constexpr std::size_t GbkToUtf8Room(std::size_t gbkSize) { return gbkSize * 3 + 16; }
-std::size_t GbkToUtf8Into(std::string_view gbk, char* out, bool* reversible);
+std::size_t GbkTextToUtf8Into(std::string_view gbk, char* out, bool* reversible,
+                              std::size_t* textSize);
 
 }  // namespace quillet::detail

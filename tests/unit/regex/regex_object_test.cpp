@@ -370,6 +370,27 @@ TEST(RegexObject, StopsAtZeroByte) {
   ASSERT_TRUE(regex.Create(std::string_view("b\0c", 3), std::string_view("ab\0b", 4)));
   EXPECT_EQ(regex.GetPattern(), "b");
   EXPECT_EQ(regex.GetMatchCount(), 1);
+
+  // What follows the zero byte is not searched, also where it holds the
+  // only character every match needs, or stands after a long run.
+  const std::string longRun(300, 'x');
+  const struct {
+    std::string subject;
+    const char* pattern;
+    long count;
+    std::string replaced;  // Replace("-")
+  } cases[] = {
+      {std::string("ab\0zz", 5), "zz", 0, "ab"},
+      {std::string("\xD6\xD0zz\0zz", 7), "zz", 1, "\xD6\xD0-"},
+      {longRun + std::string(1, '\0') + "zz" + longRun, "x+|zz", 1, "-"},
+      {"\xD6" + std::string(1, '\0') + "\xD0z", "z|\\d", 0, "\xD6"},
+  };
+  for (const auto& c : cases) {
+    RegexObject cut;
+    ASSERT_TRUE(cut.Create(c.pattern, c.subject, true)) << c.pattern;
+    EXPECT_EQ(cut.GetMatchCount(), c.count) << c.pattern;
+    EXPECT_EQ(cut.Replace("-"), c.replaced) << c.pattern;
+  }
 }
 
 }  // namespace

@@ -214,14 +214,39 @@ TEST(GbkTable, IntoBufferMatchesAndKnowsWhenTheWayBackIsExact) {
     ASSERT_TRUE(Transcode(in, kGbk, kUnicode[0], expected));
     std::vector<char> buffer(GbkToUtf8Room(in.size()));
     bool reversible = false;
-    const std::size_t written = GbkToUtf8Into(in, buffer.data(), &reversible);
+    std::size_t textSize = 0;
+    const std::size_t written = GbkTextToUtf8Into(in, buffer.data(), &reversible, &textSize);
     ASSERT_NE(written, kNoTable);
+    ASSERT_EQ(textSize, in.size());
     const std::string got(buffer.data(), written);
     ASSERT_EQ(got, expected) << testing::PrintToString(in);
     std::string back;
     ASSERT_TRUE(Transcode(got, kUnicode[0], kGbk, back));
     ASSERT_EQ(reversible, back == in) << testing::PrintToString(in);
     reversibleCount += reversible;
+  }
+  // A zero byte ends the text wherever it stands: in a long ASCII run, in a
+  // step of eight, after a lead byte (which then stands alone), at the start.
+  const struct {
+    std::string input;
+    std::size_t textSize;
+  } cut[] = {
+      {std::string(100, 'a') + '\0' + "bc", 100},
+      {std::string(37, 'a') + '\0' + std::string(50, 'b'), 37},
+      {"ab\xD6\xD0" + std::string(1, '\0') + "\xCE\xC4" + std::string(40, 'x'), 4},
+      {"a\xD6" + std::string(1, '\0') + "\xD0" + std::string(40, 'x'), 2},
+      {std::string(1, '\0') + longText, 0},
+      {longText + '\0' + longText, longText.size()},
+  };
+  for (const auto& c : cut) {
+    std::vector<char> buffer(GbkToUtf8Room(c.input.size()));
+    bool reversible = false;
+    std::size_t textSize = 99;
+    const std::size_t written = GbkTextToUtf8Into(c.input, buffer.data(), &reversible, &textSize);
+    EXPECT_EQ(textSize, c.textSize) << testing::PrintToString(c.input);
+    std::string expected;
+    ASSERT_TRUE(Transcode(c.input.substr(0, c.textSize), kGbk, kUnicode[0], expected));
+    EXPECT_EQ(std::string(buffer.data(), written), expected) << testing::PrintToString(c.input);
   }
   // Both answers occur: the check above is not one-sided.
   EXPECT_GT(reversibleCount, 21791);
