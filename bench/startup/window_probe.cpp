@@ -12,7 +12,8 @@
 //
 // It ends with _exit, so nothing after the measured moment (event loop,
 // destructors) is counted. Exit status 0 when the window was reached, 3
-// when the sign-in went wrong.
+// when the sign-in went wrong, 4 when the program showed its network
+// failure dialog instead (that dialog would wait for an answer for ever).
 
 #include <unistd.h>
 
@@ -27,6 +28,7 @@
 #include <QWidget>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -125,6 +127,12 @@ class PaintWatcher : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint && !ending_ && watched->isWidgetType() &&
+        std::strcmp(watched->metaObject()->className(), "quillet::NetworkFailureDialog") == 0) {
+      ending_ = true;
+      std::fprintf(stderr, "window probe: the connectivity check failed\n");
+      End(4);
+    }
     if (event->type() == QEvent::Paint && !ending_ && watched->isWidgetType() &&
         static_cast<QWidget*>(watched)->isWindow() &&
         (windowClass_ == "*" || windowClass_ == watched->metaObject()->className())) {
