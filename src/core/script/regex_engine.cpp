@@ -18,8 +18,8 @@ constexpr std::uint32_t kDepthLimit = 10'000'000;
 // repeated group need frames per repetition; this caps them instead of the
 // process.
 constexpr std::uint32_t kHeapLimitKib = 64 * 1024;
-// The JIT's own stack, kept off the thread's stack so a 10 MiB subject cannot
-// overflow it.
+// The JIT's own stack for matches that outgrow the small one it starts on,
+// kept off the thread's stack so a 10 MiB subject cannot overflow it.
 constexpr std::size_t kJitStackStart = 64 * 1024;
 constexpr std::size_t kJitStackMax = 16 * 1024 * 1024;
 
@@ -164,11 +164,6 @@ bool CompiledRegex::FindAll(std::string_view utf8Subject, RegexMatches* out,
   pcre2_set_match_limit(res.context, kMatchLimit);
   pcre2_set_depth_limit(res.context, kDepthLimit);
   pcre2_set_heap_limit(res.context, kHeapLimitKib);
-  if (code_->jit) {
-    res.jitStack = pcre2_jit_stack_create(kJitStackStart, kJitStackMax, nullptr);
-    if (res.jitStack == nullptr) return false;
-    pcre2_jit_stack_assign(res.context, nullptr, res.jitStack);
-  }
 
   const auto* subject = reinterpret_cast<const unsigned char*>(utf8Subject.data());
   const std::size_t length = utf8Subject.size();
@@ -188,6 +183,18 @@ bool CompiledRegex::FindAll(std::string_view utf8Subject, RegexMatches* out,
             : pcre2_match(code_->code, subject, length, start, checked ? PCRE2_NO_UTF_CHECK : 0,
                           res.data, res.context);
     if (rc == PCRE2_ERROR_NOMATCH) break;
+    if (rc == PCRE2_ERROR_JIT_STACKLIMIT && res.jitStack == nullptr) {
+      // The JIT starts on 32 KiB of the thread's stack, enough for nearly
+      // every match and nothing to map per run; one that needs more is tried
+      // again from the same start on a large stack of its own.
+      res.jitStack = pcre2_jit_stack_create(kJitStackStart, kJitStackMax, nullptr);
+      if (res.jitStack == nullptr) {
+        *out = RegexMatches();
+        return false;
+      }
+      pcre2_jit_stack_assign(res.context, nullptr, res.jitStack);
+      continue;
+    }
     if (rc < 0) {
       *out = RegexMatches();
       return false;

@@ -285,6 +285,15 @@ TEST(RegexObject, TenMebibyteSubject) {
   ASSERT_TRUE(regex.Create(".*", subject));
   EXPECT_EQ(regex.GetMatchText(1).size(), subject.size());
 
+  // A match that needs far more backtracking state than a small stack
+  // holds, yet stays within the limits, is found whole.
+  std::string pairs;
+  for (int i = 0; i < 50000; ++i) pairs += "ab";
+  ASSERT_TRUE(regex.Create("(a|b)*c", pairs + "c", true));
+  ASSERT_EQ(regex.GetMatchCount(), 1);
+  EXPECT_EQ(regex.GetMatchText(1).size(), pairs.size() + 1);
+  EXPECT_EQ(regex.GetSubMatchText(1, 1), "b");
+
   // One group repetition per character: deep backtracking state, which the
   // limits turn into a failure instead of a stack overflow.
   const std::string letters(10u << 20, 'a');
