@@ -25,6 +25,12 @@ bool IsAscii(std::string_view s) { return AsciiRunEnd(s, 0) == s.size(); }
 
 // The end of the run of ASCII bytes that starts at `i`.
 std::size_t AsciiRunEnd(std::string_view s, std::size_t i) {
+  // Whole documents pass here: 32 bytes per test while they are ASCII.
+  for (; i + 32 <= s.size(); i += 32) {
+    std::uint64_t words[4];
+    std::memcpy(words, s.data() + i, 32);
+    if (((words[0] | words[1] | words[2] | words[3]) & 0x8080808080808080ull) != 0) break;
+  }
   for (; i + 8 <= s.size(); i += 8) {
     std::uint64_t word;
     std::memcpy(&word, s.data() + i, 8);

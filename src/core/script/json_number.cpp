@@ -104,20 +104,28 @@ bool ScaledToDouble(std::uint64_t digits, int exponent, double& number) {
   }
 #if (defined(__x86_64__) || defined(__i386__)) && LDBL_MANT_DIG == 64
   // Up to 19 digits and powers of ten up to 10^27 are exact in the 64-bit
-  // significand of the x87 format: one rounding to 64 bits, then one to 53.
-  // The two give the correctly rounded double unless the first lands exactly
-  // halfway between two doubles (the 11 bits the second drops are 10000000000);
-  // that rare case goes the general way.
+  // significand of the x87 format. A product of the two is rounded once to
+  // 64 bits; a quotient is had as a product with the rounded inverse, which
+  // is faster than a division and off by less than two units of the 64-bit
+  // significand. The second rounding, to the 53 bits of a double, then gives
+  // the correctly rounded double unless a point halfway between two doubles
+  // (where the 11 bits it drops read 10000000000) lies within that error;
+  // those rare numbers go the general way.
   static constexpr long double kWide[] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,
                                           1e7L,  1e8L,  1e9L,  1e10L, 1e11L, 1e12L, 1e13L,
                                           1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L, 1e20L,
                                           1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
+  static constexpr long double kWideInverse[] = {
+      1e-0L,  1e-1L,  1e-2L,  1e-3L,  1e-4L,  1e-5L,  1e-6L,  1e-7L,  1e-8L,  1e-9L,
+      1e-10L, 1e-11L, 1e-12L, 1e-13L, 1e-14L, 1e-15L, 1e-16L, 1e-17L, 1e-18L, 1e-19L,
+      1e-20L, 1e-21L, 1e-22L, 1e-23L, 1e-24L, 1e-25L, 1e-26L, 1e-27L};
   if (digits < (std::uint64_t{1} << 63) && exponent >= -27 && exponent <= 27) {
     const auto d = static_cast<long double>(static_cast<std::int64_t>(digits));
-    const long double wide = exponent >= 0 ? d * kWide[exponent] : d / kWide[-exponent];
+    const long double wide = d * (exponent >= 0 ? kWide[exponent] : kWideInverse[-exponent]);
     std::uint64_t significand = 0;
     std::memcpy(&significand, &wide, sizeof significand);
-    if ((significand & 0x7FF) == 0x400) return false;
+    const std::uint64_t dropped = significand & 0x7FF;
+    if (dropped >= 0x400 - 4 && dropped <= 0x400 + 4) return false;
     number = static_cast<double>(wide);
     return true;
   }

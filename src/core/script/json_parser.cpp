@@ -1,6 +1,8 @@
 #include "core/script/json_parser.h"
 
 #include <array>
+#include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -81,23 +83,27 @@ void AppendUnit(std::string& out, std::uint32_t unit) {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// Whether the eight bytes at p are all digits; if so `value` is their number.
-bool EightDigits(const char* p, std::uint64_t& value) {
+// The number of digits (0 to 8) that the eight bytes at p start with, and
+// their value in `value`.
+int LeadingDigits(const char* p, std::uint64_t& value) {
   std::uint64_t v = 0;
   std::memcpy(&v, p, 8);
+  // A digit's byte reads 0x33 here (the first character is the lowest byte;
+  // a carry out of a non-digit only disturbs the bytes after it).
   constexpr std::uint64_t kHigh = 0xF0F0F0F0F0F0F0F0ull;
-  if (((v & kHigh) | (((v + 0x0606060606060606ull) & kHigh) >> 4)) != 0x3333333333333333ull) {
-    return false;
-  }
-  // Pairs, then fours, then all eight, each step one multiply (first
-  // character in the lowest byte).
-  v -= 0x3030303030303030ull;
+  const std::uint64_t others =
+      ((v & kHigh) | (((v + 0x0606060606060606ull) & kHigh) >> 4)) ^ 0x3333333333333333ull;
+  const int count = others == 0 ? 8 : std::countr_zero(others) / 8;
+  if (count == 0) return 0;
+  // The digits move to the top bytes, zeros before them: the same number.
+  // Pairs, then fours, then all eight, each step one multiply.
+  v = (v - 0x3030303030303030ull) << (8 * (8 - count));
   v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFull;
   v = ((v & 0x000000FF000000FFull) * (100 + (1000000ull << 32)) +
        ((v >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32))) >>
       32;
   value = v;
-  return true;
+  return count;
 }
 
 int HexDigit(char c) {
@@ -233,12 +239,17 @@ class Parser {
     // digit taken (after the point), `dropScale` per digit dropped (before it).
     const auto run = [&](int scale, int dropScale) {
       const char* const first = p;
-      std::uint64_t eight = 0;
-      while (taken <= 11 && end - p >= 8 && EightDigits(p, eight)) {
-        digits = digits * 100000000 + eight;
-        taken += 8;
-        exponent += 8 * scale;
-        p += 8;
+      static constexpr std::uint64_t kPowers[] = {1,      10,      100,      1000,     10000,
+                                                  100000, 1000000, 10000000, 100000000};
+      std::uint64_t chunk = 0;
+      while (end - p >= 8) {
+        const int count = LeadingDigits(p, chunk);
+        if (count == 0 || taken + count > 19) break;
+        digits = digits * kPowers[count] + chunk;
+        taken += count;
+        exponent += count * scale;
+        p += count;
+        if (count < 8) break;
       }
       for (; p != end && IsDigit(*p); ++p) {
         if (taken < 19) {
@@ -475,29 +486,35 @@ class Parser {
     return end;
   }
 
-  // Moves stack[base, end) into slots: arena memory, or the heap without one.
+  // Moves stack[base, end) into slots of their own on the heap.
   template <typename T>
-  Slots<T> TakeSlots(std::vector<T>& stack, std::size_t base, std::size_t end) {
+  static Slots<T> OwnedSlots(std::vector<T>& stack, std::size_t base, std::size_t end) {
+    Slots<T> slots;
+    slots.reserve(end - base);
+    for (std::size_t i = base; i < end; ++i) slots.push_back(std::move(stack[i]));
+    return slots;
+  }
+
+  // Moves stack[base, end) into a container body in the arena: one piece that
+  // holds the body and then its slots.
+  template <typename Body, typename T>
+  Body* ArenaBody(std::vector<T>& stack, std::size_t base, std::size_t end) {
+    static_assert(sizeof(Body) % alignof(T) == 0);
     const std::size_t count = end - base;
-    if (arena_ == nullptr) {
-      Slots<T> slots;
-      slots.reserve(count);
-      for (std::size_t i = base; i < end; ++i) slots.push_back(std::move(stack[i]));
-      return slots;
-    }
-    T* data = count == 0 ? nullptr : static_cast<T*>(arena_->Allocate(count * sizeof(T)));
+    auto* at = static_cast<std::byte*>(arena_->Allocate(sizeof(Body) + count * sizeof(T)));
+    T* data = reinterpret_cast<T*>(at + sizeof(Body));
     for (std::size_t i = base; i < end; ++i) new (data + (i - base)) T(std::move(stack[i]));
-    return Slots<T>::Borrowing(data, count);
+    return new (at) Body(Slots<T>::Borrowing(data, count));
   }
 
-  Value MakeObject(Slots<Member> members) {
-    if (arena_ == nullptr) return Value::NewObject(Object(std::move(members)));
-    return Value::BorrowedObject(new (arena_->Allocate(sizeof(Object))) Object(std::move(members)));
+  Value MakeObject(std::size_t base, std::size_t end) {
+    if (arena_ == nullptr) return Value::NewObject(Object(OwnedSlots(members_, base, end)));
+    return Value::BorrowedObject(ArenaBody<Object>(members_, base, end));
   }
 
-  Value MakeArray(Array elements) {
-    if (arena_ == nullptr) return Value::NewArray(std::move(elements));
-    return Value::BorrowedArray(new (arena_->Allocate(sizeof(Array))) Array(std::move(elements)));
+  Value MakeArray(std::size_t base, std::size_t end) {
+    if (arena_ == nullptr) return Value::NewArray(OwnedSlots(elements_, base, end));
+    return Value::BorrowedArray(ArenaBody<Array>(elements_, base, end));
   }
 
   // Containers collect their pieces on the parser's stacks first, so that
@@ -532,7 +549,7 @@ class Parser {
       }
     }
     const std::size_t end = FoldRepeatedNames(base);
-    out = MakeObject(TakeSlots(members_, base, end));
+    out = MakeObject(base, end);
     members_.resize(base);
     return true;
   }
@@ -561,7 +578,7 @@ class Parser {
         break;
       }
     }
-    out = MakeArray(TakeSlots(elements_, base, elements_.size()));
+    out = MakeArray(base, elements_.size());
     elements_.resize(base);
     return true;
   }

@@ -57,18 +57,6 @@ bool Object::Remove(std::string_view name) {
   return true;
 }
 
-Value Value::Boolean(bool b) {
-  Value v(Kind::kBoolean);
-  v.u_.boolean = b;
-  return v;
-}
-
-Value Value::Number(double n) {
-  Value v(Kind::kNumber);
-  v.u_.number = n;
-  return v;
-}
-
 Value Value::Text(std::string_view text) {
   Value v(Kind::kText);
   v.u_.text = new std::string(text);
@@ -78,22 +66,22 @@ Value Value::Text(std::string_view text) {
 Value Value::BorrowedText(std::string_view text) {
   if (text.size() > UINT32_MAX) return Text(text);
   Value v(Kind::kText);
-  v.borrowed_ = true;
-  v.size_ = static_cast<std::uint32_t>(text.size());
+  v.head_.borrowed = true;
+  v.head_.size = static_cast<std::uint32_t>(text.size());
   v.u_.chars = text.data();
   return v;
 }
 
 Value Value::BorrowedArray(Array* body) {
   Value v(Kind::kArray);
-  v.borrowed_ = true;
+  v.head_.borrowed = true;
   v.u_.array = body;
   return v;
 }
 
 Value Value::BorrowedObject(Object* body) {
   Value v(Kind::kObject);
-  v.borrowed_ = true;
+  v.head_.borrowed = true;
   v.u_.object = body;
   return v;
 }
@@ -111,8 +99,8 @@ Value Value::NewObject(Object body) {
 }
 
 // A copy owns all its memory, whatever the original borrowed.
-Value::Value(const Value& other) : kind_(other.kind_), u_(other.u_) {
-  switch (kind_) {
+Value::Value(const Value& other) : head_{other.head_.kind}, u_(other.u_) {
+  switch (head_.kind) {
     case Kind::kText:
       u_.text = new std::string(other.AsText());
       break;
@@ -146,19 +134,19 @@ Value& Value::Replace(Value&& other) noexcept {
 void Value::Release() noexcept {
   // A borrowed body's memory belongs to the arena, but what edits hung into
   // it (heap slots, owned members, an index) is freed by its destructor.
-  switch (kind_) {
+  switch (head_.kind) {
     case Kind::kText:
-      if (!borrowed_) delete u_.text;
+      if (!head_.borrowed) delete u_.text;
       break;
     case Kind::kArray:
-      if (borrowed_) {
+      if (head_.borrowed) {
         u_.array->~Array();
       } else {
         delete u_.array;
       }
       break;
     case Kind::kObject:
-      if (borrowed_) {
+      if (head_.borrowed) {
         u_.object->~Object();
       } else {
         delete u_.object;
@@ -167,17 +155,17 @@ void Value::Release() noexcept {
     default:
       break;
   }
-  kind_ = Kind::kAbsent;
-  borrowed_ = false;
+  head_.kind = Kind::kAbsent;
+  head_.borrowed = false;
 }
 
 int Value::Depth() const {
   int deepest = 0;
-  if (kind_ == Kind::kArray) {
+  if (head_.kind == Kind::kArray) {
     for (const Value& v : *u_.array) deepest = std::max(deepest, v.Depth());
     return deepest + 1;
   }
-  if (kind_ == Kind::kObject) {
+  if (head_.kind == Kind::kObject) {
     for (const Member& m : u_.object->Members()) deepest = std::max(deepest, m.value.Depth());
     return deepest + 1;
   }

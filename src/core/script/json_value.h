@@ -213,8 +213,16 @@ class Value {
  public:
   Value() = default;
   static Value Null() { return Value(Kind::kNull); }
-  static Value Boolean(bool b);
-  static Value Number(double n);
+  static Value Boolean(bool b) {
+    Value v(Kind::kBoolean);
+    v.u_.boolean = b;
+    return v;
+  }
+  static Value Number(double n) {
+    Value v(Kind::kNumber);
+    v.u_.number = n;
+    return v;
+  }
   static Value Text(std::string_view text);
   static Value NewArray(Array elements = {});
   static Value NewObject(Object body = {});
@@ -227,25 +235,25 @@ class Value {
   Value(Value&& other) noexcept { TakeFrom(other); }
   Value& operator=(const Value& other);
   Value& operator=(Value&& other) noexcept {
-    if (kind_ < Kind::kText && this != &other) {  // nothing to free: filling a slot
+    if (head_.kind < Kind::kText && this != &other) {  // nothing to free: filling a slot
       TakeFrom(other);
       return *this;
     }
     return Replace(std::move(other));
   }
   ~Value() {
-    if (kind_ >= Kind::kText) Release();
+    if (head_.kind >= Kind::kText) Release();
   }
 
-  Kind kind() const { return kind_; }
-  bool IsAbsent() const { return kind_ == Kind::kAbsent; }
+  Kind kind() const { return head_.kind; }
+  bool IsAbsent() const { return head_.kind == Kind::kAbsent; }
   // Null or absent: what a script's "== null" finds.
-  bool IsNullish() const { return kind_ == Kind::kAbsent || kind_ == Kind::kNull; }
+  bool IsNullish() const { return head_.kind == Kind::kAbsent || head_.kind == Kind::kNull; }
 
   bool AsBoolean() const { return u_.boolean; }
   double AsNumber() const { return u_.number; }
   std::string_view AsText() const {
-    return borrowed_ ? std::string_view(u_.chars, size_) : std::string_view(*u_.text);
+    return head_.borrowed ? std::string_view(u_.chars, head_.size) : std::string_view(*u_.text);
   }
   const Array& AsArray() const { return *u_.array; }
   Array& AsArray() { return *u_.array; }
@@ -255,30 +263,31 @@ class Value {
   // Forgets a borrowed value without visiting it, for a document whose
   // every part is known to be arena memory.
   void Abandon() {
-    if (borrowed_) kind_ = Kind::kAbsent;
+    if (head_.borrowed) head_.kind = Kind::kAbsent;
   }
 
   // Nesting depth: 0 for a scalar, 1 + the deepest element for a container.
   int Depth() const;
 
  private:
-  explicit Value(Kind kind) : kind_(kind) {}
+  explicit Value(Kind kind) : head_{kind} {}
   // Takes other's payload as it is, leaving it absent.
   void TakeFrom(Value& other) noexcept {
-    kind_ = other.kind_;
-    borrowed_ = other.borrowed_;
-    size_ = other.size_;
+    head_ = other.head_;
     u_ = other.u_;
-    other.kind_ = Kind::kAbsent;
+    other.head_.kind = Kind::kAbsent;
   }
   Value& Replace(Value&& other) noexcept;
   void Release() noexcept;
 
-  Kind kind_ = Kind::kAbsent;
-  bool borrowed_ = false;
-  // The length of a borrowed text (a document's text is split into texts of
-  // at most 4 GiB; longer ones are owned).
-  std::uint32_t size_ = 0;
+  // Kept together so that a move copies two words.
+  struct Head {
+    Kind kind = Kind::kAbsent;
+    bool borrowed = false;
+    // The length of a borrowed text (a document's text is split into texts
+    // of at most 4 GiB; longer ones are owned).
+    std::uint32_t size = 0;
+  } head_;
   union Payload {
     bool boolean;
     double number;
