@@ -63,29 +63,6 @@ Value Value::Text(std::string_view text) {
   return v;
 }
 
-Value Value::BorrowedText(std::string_view text) {
-  if (text.size() > UINT32_MAX) return Text(text);
-  Value v(Kind::kText);
-  v.head_.borrowed = true;
-  v.head_.size = static_cast<std::uint32_t>(text.size());
-  v.u_.chars = text.data();
-  return v;
-}
-
-Value Value::BorrowedArray(Array* body) {
-  Value v(Kind::kArray);
-  v.head_.borrowed = true;
-  v.u_.array = body;
-  return v;
-}
-
-Value Value::BorrowedObject(Object* body) {
-  Value v(Kind::kObject);
-  v.head_.borrowed = true;
-  v.u_.object = body;
-  return v;
-}
-
 Value Value::NewArray(Array elements) {
   Value v(Kind::kArray);
   v.u_.array = new Array(std::move(elements));
@@ -99,8 +76,9 @@ Value Value::NewObject(Object body) {
 }
 
 // A copy owns all its memory, whatever the original borrowed.
-Value::Value(const Value& other) : head_{other.head_.kind}, u_(other.u_) {
-  switch (head_.kind) {
+Value::Value(const Value& other) : Value(other.kind()) {
+  u_ = other.u_;
+  switch (kind()) {
     case Kind::kText:
       u_.text = new std::string(other.AsText());
       break;
@@ -134,19 +112,19 @@ Value& Value::Replace(Value&& other) noexcept {
 void Value::Release() noexcept {
   // A borrowed body's memory belongs to the arena, but what edits hung into
   // it (heap slots, owned members, an index) is freed by its destructor.
-  switch (head_.kind) {
+  switch (kind()) {
     case Kind::kText:
-      if (!head_.borrowed) delete u_.text;
+      if (!Borrowed()) delete u_.text;
       break;
     case Kind::kArray:
-      if (head_.borrowed) {
+      if (Borrowed()) {
         u_.array->~Array();
       } else {
         delete u_.array;
       }
       break;
     case Kind::kObject:
-      if (head_.borrowed) {
+      if (Borrowed()) {
         u_.object->~Object();
       } else {
         delete u_.object;
@@ -155,17 +133,16 @@ void Value::Release() noexcept {
     default:
       break;
   }
-  head_.kind = Kind::kAbsent;
-  head_.borrowed = false;
+  head_ = 0;
 }
 
 int Value::Depth() const {
   int deepest = 0;
-  if (head_.kind == Kind::kArray) {
+  if (kind() == Kind::kArray) {
     for (const Value& v : *u_.array) deepest = std::max(deepest, v.Depth());
     return deepest + 1;
   }
-  if (head_.kind == Kind::kObject) {
+  if (kind() == Kind::kObject) {
     for (const Member& m : u_.object->Members()) deepest = std::max(deepest, m.value.Depth());
     return deepest + 1;
   }

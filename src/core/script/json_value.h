@@ -227,33 +227,46 @@ class Value {
   static Value NewArray(Array elements = {});
   static Value NewObject(Object body = {});
   // Parts of a document kept in its arena (see the top of this file).
-  static Value BorrowedText(std::string_view text);
-  static Value BorrowedArray(Array* body);
-  static Value BorrowedObject(Object* body);
+  static Value BorrowedText(std::string_view text) {
+    if (text.size() > UINT32_MAX) return Text(text);
+    Value v(Kind::kText, true, static_cast<std::uint32_t>(text.size()));
+    v.u_.chars = text.data();
+    return v;
+  }
+  static Value BorrowedArray(Array* body) {
+    Value v(Kind::kArray, true);
+    v.u_.array = body;
+    return v;
+  }
+  static Value BorrowedObject(Object* body) {
+    Value v(Kind::kObject, true);
+    v.u_.object = body;
+    return v;
+  }
 
   Value(const Value& other);
   Value(Value&& other) noexcept { TakeFrom(other); }
   Value& operator=(const Value& other);
   Value& operator=(Value&& other) noexcept {
-    if (head_.kind < Kind::kText && this != &other) {  // nothing to free: filling a slot
+    if (kind() < Kind::kText && this != &other) {  // nothing to free: filling a slot
       TakeFrom(other);
       return *this;
     }
     return Replace(std::move(other));
   }
   ~Value() {
-    if (head_.kind >= Kind::kText) Release();
+    if (kind() >= Kind::kText) Release();
   }
 
-  Kind kind() const { return head_.kind; }
-  bool IsAbsent() const { return head_.kind == Kind::kAbsent; }
+  Kind kind() const { return static_cast<Kind>(head_ & 0xFF); }
+  bool IsAbsent() const { return kind() == Kind::kAbsent; }
   // Null or absent: what a script's "== null" finds.
-  bool IsNullish() const { return head_.kind == Kind::kAbsent || head_.kind == Kind::kNull; }
+  bool IsNullish() const { return kind() == Kind::kAbsent || kind() == Kind::kNull; }
 
   bool AsBoolean() const { return u_.boolean; }
   double AsNumber() const { return u_.number; }
   std::string_view AsText() const {
-    return head_.borrowed ? std::string_view(u_.chars, head_.size) : std::string_view(*u_.text);
+    return Borrowed() ? std::string_view(u_.chars, head_ >> 32) : std::string_view(*u_.text);
   }
   const Array& AsArray() const { return *u_.array; }
   Array& AsArray() { return *u_.array; }
@@ -263,31 +276,33 @@ class Value {
   // Forgets a borrowed value without visiting it, for a document whose
   // every part is known to be arena memory.
   void Abandon() {
-    if (head_.borrowed) head_.kind = Kind::kAbsent;
+    if (Borrowed()) head_ = 0;
   }
 
   // Nesting depth: 0 for a scalar, 1 + the deepest element for a container.
   int Depth() const;
 
  private:
-  explicit Value(Kind kind) : head_{kind} {}
+  // The head is written and read as one word: a value is often built and
+  // moved right away, and a word read after smaller writes would stall.
+  explicit Value(Kind kind, bool borrowed = false, std::uint32_t size = 0)
+      : head_(static_cast<std::uint64_t>(kind) | (borrowed ? kBorrowedBit : 0) |
+              (static_cast<std::uint64_t>(size) << 32)) {}
+  bool Borrowed() const { return (head_ & kBorrowedBit) != 0; }
   // Takes other's payload as it is, leaving it absent.
   void TakeFrom(Value& other) noexcept {
     head_ = other.head_;
     u_ = other.u_;
-    other.head_.kind = Kind::kAbsent;
+    other.head_ = 0;
   }
   Value& Replace(Value&& other) noexcept;
   void Release() noexcept;
 
-  // Kept together so that a move copies two words.
-  struct Head {
-    Kind kind = Kind::kAbsent;
-    bool borrowed = false;
-    // The length of a borrowed text (a document's text is split into texts
-    // of at most 4 GiB; longer ones are owned).
-    std::uint32_t size = 0;
-  } head_;
+  static constexpr std::uint64_t kBorrowedBit = 0x100;
+  // The kind (lowest byte), whether the payload is borrowed (kBorrowedBit)
+  // and the length of a borrowed text (top 32 bits: a document's text is
+  // split into texts of at most 4 GiB; longer ones are owned).
+  std::uint64_t head_ = 0;
   union Payload {
     bool boolean;
     double number;
