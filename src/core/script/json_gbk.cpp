@@ -21,6 +21,26 @@ std::string_view UpToZero(std::string_view s) {
 
 std::size_t AsciiRunEnd(std::string_view s, std::size_t i);
 
+// ASCII without a zero byte: such a text is the same in both encodings and
+// needs no cut. One pass, 32 bytes per test (whole documents pass here).
+bool IsPlainAscii(std::string_view s) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+  // A byte of 0x80 or more, or a zero byte, leaves a high bit here.
+  const auto odd = [&](std::uint64_t w) { return (w | ((w - kOnes) & ~w)) & kHigh; };
+  std::size_t i = 0;
+  for (; i + 32 <= s.size(); i += 32) {
+    std::uint64_t w[4];
+    std::memcpy(w, s.data() + i, 32);
+    if ((odd(w[0]) | odd(w[1]) | odd(w[2]) | odd(w[3])) != 0) return false;
+  }
+  for (; i < s.size(); ++i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c == 0 || c >= 0x80) return false;
+  }
+  return true;
+}
+
 bool IsAscii(std::string_view s) { return AsciiRunEnd(s, 0) == s.size(); }
 
 // The end of the run of ASCII bytes that starts at `i`.
@@ -102,6 +122,7 @@ std::string LoneSurrogatesAsQuestionMarks(std::string_view utf8) {
 }  // namespace
 
 std::string Utf8FromAnsi(std::string_view ansi) {
+  if (IsPlainAscii(ansi)) return std::string(ansi);
   const std::string_view text = UpToZero(ansi);
   // The converter copies ASCII eight bytes at a time itself: one call for
   // the whole text.
@@ -110,7 +131,7 @@ std::string Utf8FromAnsi(std::string_view ansi) {
 }
 
 Text AnsiFromUtf8(std::string&& utf8, bool restoreBackslashes) {
-  if (IsAscii(utf8) && std::memchr(utf8.data(), 0, utf8.size()) == nullptr) {
+  if (IsPlainAscii(utf8)) {
     return std::move(utf8);  // no placeholder either: it is not ASCII
   }
   return AnsiFromUtf8(std::string_view(utf8), restoreBackslashes);
