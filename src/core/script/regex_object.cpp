@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <vector>
 
@@ -162,7 +163,11 @@ bool RegexObject::Create(std::string_view pattern, std::string_view subject, boo
   // The converter writes into a buffer that is never cleared first: of its
   // worst-case room only what the text needs is ever touched. It finds the
   // zero byte that ends the subject on the way.
-  std::unique_ptr<char[]> buffer(new char[detail::GbkToUtf8Room(subject.size())]);
+  std::unique_ptr<char[]> buffer(new (std::nothrow) char[detail::GbkToUtf8Room(subject.size())]);
+  if (buffer == nullptr) {  // a subject too large for the memory at hand
+    subjectSize_ = UpToNul(subject).size();
+    return false;
+  }
   bool reversible = false;
   std::size_t cutSize = 0;
   std::size_t size = detail::GbkTextToUtf8Into(subject, buffer.get(), &reversible, &cutSize);
