@@ -81,9 +81,14 @@ bool IsCodeType(std::string_view type) {
   return type == kCodeTypeBind || type == kCodeTypeRecover || type == kCodeTypeUnbind;
 }
 
-// Throttle keys: accounts and e-mail addresses never collide.
-std::string AccountKey(const std::string& account) { return "account:" + account; }
-std::string EmailKey(const std::string& email) { return "email:" + email; }
+// Throttle keys: one name space for every counter in the store, so each
+// counter has a prefix of its own; accounts and e-mail addresses never
+// collide.
+std::string AccountKey(const std::string& account) { return "tries:account:" + account; }
+std::string EmailKey(const std::string& email) { return "tries:email:" + email; }
+std::string AddressTriesKey(const std::string& client) { return "tries-from:" + client; }
+std::string EmailCodesKey(const std::string& email) { return "codes:email:" + email; }
+std::string AddressCodesKey(const std::string& client) { return "codes-from:" + client; }
 
 }  // namespace
 
@@ -91,11 +96,7 @@ AccountService::AccountService(AccountStore& store, AccountServiceConfig config,
     : store_(store),
       config_(std::move(config)),
       log_(log),
-      dummyHash_(HashPassword("", config_.passwordCost)),
-      accountTries_(config_.accountTries),
-      addressTries_(config_.addressTries),
-      emailCodeRequests_(config_.emailCodeRequests),
-      addressCodeRequests_(config_.addressCodeRequests) {}
+      dummyHash_(HashPassword("", config_.passwordCost)) {}
 
 struct AccountService::Outcome {
   long code = kCodeOk;
@@ -104,16 +105,18 @@ struct AccountService::Outcome {
   std::string account;     // for the log
 };
 
-std::int64_t AccountService::AdmitTry(const std::string& key, const std::string& client,
-                                      std::int64_t now) {
-  if (const std::int64_t wait = addressTries_.Wait(client, now)) return wait;
-  return accountTries_.Attempt(key, now);
+std::optional<std::int64_t> AccountService::AdmitTry(const std::string& key,
+                                                     const std::string& client, std::int64_t now) {
+  const auto wait = store_.TryWait(AddressTriesKey(client), now);
+  if (!wait || *wait != 0) return wait;
+  return store_.CountTry(key, config_.accountTries, now);
 }
 
-void AccountService::TrySucceeded(const std::string& key) { accountTries_.Clear(key); }
+void AccountService::TrySucceeded(const std::string& key) { store_.ClearTries(key); }
 
 void AccountService::TryFailed(const std::string& client, std::int64_t now) {
-  (void)addressTries_.Attempt(client, now);
+  // A failure is logged by the store; the wrong try was answered anyway.
+  (void)store_.CountTry(AddressTriesKey(client), config_.addressTries, now);
 }
 
 bool AccountService::PasswordMatches(const std::optional<AccountRecord>& record,
@@ -230,13 +233,15 @@ AccountReply AccountService::Handle(std::string_view action, std::string_view ap
                           op->action == AccountAction::kMotion;
   if (!repeatable) {
     RememberedReply earlier;
-    switch (seenSigns_.Offer(sign, StampExpiry(values->back()), Now(), &earlier)) {
+    switch (store_.OfferSign(sign, StampExpiry(values->back()), Now(), &earlier)) {
       case SeenSigns::Use::kFirst:
         break;
       case SeenSigns::Use::kRepeat:
         return AccountReply{std::move(earlier.json), earlier.code, std::move(earlier.account)};
       case SeenSigns::Use::kPending:
         return reply(kCodeStale, "重复的请求已被拒绝");
+      case SeenSigns::Use::kFailed:
+        return reply(kCodeServerError, "服务器内部错误");
     }
   }
 
@@ -253,9 +258,9 @@ AccountReply AccountService::Handle(std::string_view action, std::string_view ap
   AccountReply result{ReplyText(outcome.code, msgJson), outcome.code, outcome.account};
   if (!repeatable) {
     if (outcome.code == kCodeServerError) {
-      seenSigns_.Forget(sign);
+      store_.ForgetSign(sign);
     } else {
-      seenSigns_.Remember(sign, RememberedReply{result.code, result.json, result.account});
+      store_.RememberSign(sign, RememberedReply{result.code, result.json, result.account});
     }
   }
   return result;
@@ -270,12 +275,19 @@ AccountService::Outcome AccountService::Dispatch(AccountAction action,
   const auto tooMany = [](std::int64_t wait) {
     return Outcome{kCodeTooMany, WaitText(wait), {}, {}};
   };
+  // Refused (not empty) when a counter makes the client wait or cannot be
+  // read: without the count no guess is let through.
+  const auto mustWait = [&](const std::optional<std::int64_t>& wait) -> std::optional<Outcome> {
+    if (!wait) return refuse(kCodeServerError, "服务器内部错误");
+    if (*wait != 0) return tooMany(*wait);
+    return std::nullopt;
+  };
   // A verification code checked for `email`, as asked for `type`; refused
   // (not empty) when wrong, unknown or too many tries were made.
   const auto checkCode = [&](const std::string& email, const char* type,
                              const std::string& code) -> std::optional<Outcome> {
     const std::string key = EmailKey(email);
-    if (const std::int64_t wait = AdmitTry(key, client, now)) return tooMany(wait);
+    if (auto refused = mustWait(AdmitTry(key, client, now))) return refused;
     switch (store_.TakeVerificationCode(email, type, code, now)) {
       case CodeCheck::kTaken:
         TrySucceeded(key);
@@ -313,7 +325,7 @@ AccountService::Outcome AccountService::Dispatch(AccountAction action,
     case AccountAction::kLogOn: {
       // account, password, markcode
       const std::string key = AccountKey(v[0]);
-      if (const std::int64_t wait = AdmitTry(key, client, now)) return tooMany(wait);
+      if (auto refused = mustWait(AdmitTry(key, client, now))) return *refused;
       const auto record = store_.FindAccount(v[0]);
       if (!PasswordMatches(record, v[1])) {
         TryFailed(client, now);
@@ -352,7 +364,7 @@ AccountService::Outcome AccountService::Dispatch(AccountAction action,
     case AccountAction::kAlterPassword: {
       // user, password, newpassword, markcode
       const std::string key = AccountKey(v[0]);
-      if (const std::int64_t wait = AdmitTry(key, client, now)) return tooMany(wait);
+      if (auto refused = mustWait(AdmitTry(key, client, now))) return *refused;
       const auto record = store_.FindAccount(v[0]);
       if (!PasswordMatches(record, v[1])) {
         TryFailed(client, now);
@@ -409,11 +421,13 @@ AccountService::Outcome AccountService::Dispatch(AccountAction action,
       // email, type
       if (!IsEmail(v[0])) return refuse(kCodeBadRequest, "邮箱格式错误");
       if (!IsCodeType(v[1])) return refuse(kCodeBadRequest, "验证码用途错误");
-      if (const std::int64_t wait = addressCodeRequests_.Attempt(client, now)) {
-        return tooMany(wait);
+      if (auto refused = mustWait(
+              store_.CountTry(AddressCodesKey(client), config_.addressCodeRequests, now))) {
+        return *refused;
       }
-      if (const std::int64_t wait = emailCodeRequests_.Attempt(EmailKey(v[0]), now)) {
-        return tooMany(wait);
+      if (auto refused =
+              mustWait(store_.CountTry(EmailCodesKey(v[0]), config_.emailCodeRequests, now))) {
+        return *refused;
       }
       const std::string code = RandomDigits(6);
       if (store_.PutVerificationCode(v[0], v[1], code, now + kVerificationCodeLifetime) !=

@@ -44,6 +44,7 @@ struct AccountServiceConfig {
   // When sessions end (see AccountStore).
   SessionLimits sessions;
   bool devMailLog = false;
+  // Counted in the store, so instances sharing it count together.
   // Sign-ins, password changes and verification codes checked: per account
   // (or e-mail address) and per client address. Every try counts until it
   // succeeds; past the free ones the key waits, the wait doubling up to the
@@ -105,9 +106,11 @@ class AccountService {
   std::optional<std::string> AccountOf(const std::string& token);
   // 0 when `key` and `client` may try now (the try counts for `key` at
   // once, so concurrent guesses cannot slip past), otherwise the seconds to
-  // wait. The client address counts wrong tries only (TryFailed): many
-  // people behind one address signing in at once are no attack.
-  std::int64_t AdmitTry(const std::string& key, const std::string& client, std::int64_t now);
+  // wait; empty when the store could not count. The client address counts
+  // wrong tries only (TryFailed): many people behind one address signing in
+  // at once are no attack.
+  std::optional<std::int64_t> AdmitTry(const std::string& key, const std::string& client,
+                                       std::int64_t now);
   void TrySucceeded(const std::string& key);
   void TryFailed(const std::string& client, std::int64_t now);
   // The same work whether the account exists or not, so that timing does not
@@ -118,11 +121,6 @@ class AccountService {
   AccountServiceConfig config_;
   ServerLog& log_;
   PasswordHash dummyHash_;
-  Throttle accountTries_;
-  Throttle addressTries_;
-  Throttle emailCodeRequests_;
-  Throttle addressCodeRequests_;
-  SeenSigns seenSigns_;
 };
 
 }  // namespace quillet::server

@@ -11,6 +11,8 @@
 #include <string>
 
 #include "password_hash.h"
+#include "seen_signs.h"
+#include "throttle.h"
 
 namespace quillet::server {
 
@@ -101,6 +103,24 @@ class AccountStore {
   // kMaxCodeTries wrong tries.
   virtual CodeCheck TakeVerificationCode(const std::string& email, const std::string& type,
                                          const std::string& code, std::int64_t now) = 0;
+
+  // Counters of tries (see Throttle) and the replay memory (see SeenSigns):
+  // what several instances on one store must share to act as one server.
+  // An embedded store may keep them in memory; a shared one keeps them in
+  // the database, counting concurrent attempts exactly once each.
+
+  // One attempt of `key` under `policy`: 0 when counted, otherwise the
+  // seconds to wait; empty when the store failed.
+  virtual std::optional<std::int64_t> CountTry(const std::string& key, const ThrottlePolicy& policy,
+                                               std::int64_t now) = 0;
+  // The seconds `key` has to wait, or 0; empty when the store failed.
+  virtual std::optional<std::int64_t> TryWait(const std::string& key, std::int64_t now) = 0;
+  virtual void ClearTries(const std::string& key) = 0;
+
+  virtual SeenSigns::Use OfferSign(const std::string& sign, std::int64_t expires, std::int64_t now,
+                                   RememberedReply* earlier) = 0;
+  virtual void RememberSign(const std::string& sign, const RememberedReply& reply) = 0;
+  virtual void ForgetSign(const std::string& sign) = 0;
 };
 
 // Sign-ins between two sweeps of ended sessions.

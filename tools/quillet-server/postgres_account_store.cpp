@@ -1,8 +1,12 @@
 #include "postgres_account_store.h"
 
+#include <sodium.h>
+
 #include <chrono>
 #include <memory>
 #include <utility>
+
+#include "core/text/digest.h"
 
 namespace quillet::server {
 namespace {
@@ -41,6 +45,22 @@ constexpr const char* kMigrations[] = {
     " code TEXT NOT NULL,"
     " expires BIGINT NOT NULL,"
     " tries BIGINT NOT NULL DEFAULT 0);",
+    // Counters of tries and the replay memory, shared by the instances.
+    "CREATE TABLE tries ("
+    " key TEXT PRIMARY KEY NOT NULL,"
+    " attempts BIGINT NOT NULL,"
+    " last_try BIGINT NOT NULL,"
+    " wait_until BIGINT NOT NULL,"
+    " forget_after BIGINT NOT NULL);"
+    "CREATE TABLE seen_signs ("
+    " sign TEXT PRIMARY KEY NOT NULL,"
+    " seq BIGSERIAL NOT NULL,"
+    " expires BIGINT NOT NULL,"
+    " code BIGINT,"
+    " reply BYTEA,"
+    " account TEXT);"
+    "CREATE INDEX seen_signs_expires ON seen_signs(expires);"
+    "CREATE INDEX seen_signs_seq ON seen_signs(seq);",
 };
 
 #define QUILLET_ACCOUNT_COLUMNS                                                              \
@@ -87,6 +107,30 @@ constexpr Prepared kStatements[] = {
      "SELECT type, code, expires, tries FROM verification_codes WHERE email = $1 FOR UPDATE"},
     {"drop_code", "DELETE FROM verification_codes WHERE email = $1"},
     {"count_code_try", "UPDATE verification_codes SET tries = tries + 1 WHERE email = $1"},
+    // The key's row, made when new, locked until the transaction ends: two
+    // instances counting one key at once take turns.
+    {"lock_try",
+     "INSERT INTO tries (key, attempts, last_try, wait_until, forget_after)"
+     " VALUES ($1, 0, 0, 0, $2) ON CONFLICT (key) DO UPDATE SET forget_after = $2"
+     " RETURNING attempts, last_try, wait_until"},
+    {"set_try", "UPDATE tries SET attempts = $2, last_try = $3, wait_until = $4 WHERE key = $1"},
+    {"try_wait", "SELECT wait_until FROM tries WHERE key = $1"},
+    {"clear_tries", "DELETE FROM tries WHERE key = $1"},
+    {"sweep_tries", "DELETE FROM tries WHERE wait_until <= $1 AND $1 - last_try > forget_after"},
+    {"count_tries", "SELECT COUNT(*) FROM tries"},
+    {"drop_idle_tries", "DELETE FROM tries WHERE wait_until <= $1"},
+    // A row comes back when the sign is new, or was seen so long ago that
+    // its stamp expired: this use is the first.
+    {"offer_sign",
+     "INSERT INTO seen_signs (sign, expires) VALUES ($1, $2)"
+     " ON CONFLICT (sign) DO UPDATE SET expires = $2, code = NULL, reply = NULL, account = NULL"
+     " WHERE seen_signs.expires < $3 RETURNING 1"},
+    {"find_sign", "SELECT code, reply, account FROM seen_signs WHERE sign = $1"},
+    {"remember_sign", "UPDATE seen_signs SET code = $2, reply = $3, account = $4 WHERE sign = $1"},
+    {"forget_sign", "DELETE FROM seen_signs WHERE sign = $1"},
+    {"sweep_signs",
+     "DELETE FROM seen_signs WHERE expires < $1"
+     " OR seq <= (SELECT MAX(seq) FROM seen_signs) - $2"},
 };
 
 // One parameter: text, or bytes sent as binary (bytea).
@@ -214,6 +258,47 @@ bool Migrate(PGconn* conn, std::string* error) {
   }
   Plain(conn, ("SELECT pg_advisory_unlock(" + key + ")").c_str());
   return ok;
+}
+
+// Signs are kept as digests and replies sealed with a key made from the
+// sign itself: a reply may carry a session token, and a copy of the
+// database must not grant sessions. Whoever holds the signed request can
+// open its reply, which is what a repeat of it is answered with anyway.
+std::string SignDigest(const std::string& sign) { return Sha256Hex("seen-sign:" + sign); }
+
+void ReplyKey(const std::string& sign, unsigned char (&key)[crypto_secretbox_KEYBYTES]) {
+  const std::string material = "seen-reply:" + sign;
+  crypto_generichash(key, sizeof key, reinterpret_cast<const unsigned char*>(material.data()),
+                     material.size(), nullptr, 0);
+}
+
+std::string SealReply(const std::string& sign, const std::string& reply) {
+  if (sodium_init() < 0) return {};
+  unsigned char key[crypto_secretbox_KEYBYTES];
+  ReplyKey(sign, key);
+  std::string out(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + reply.size(), '\0');
+  auto* nonce = reinterpret_cast<unsigned char*>(out.data());
+  randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
+  crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES,
+                        reinterpret_cast<const unsigned char*>(reply.data()), reply.size(), nonce,
+                        key);
+  sodium_memzero(key, sizeof key);
+  return out;
+}
+
+std::optional<std::string> OpenReply(const std::string& sign, const std::string& sealed) {
+  if (sealed.size() < crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES) return std::nullopt;
+  unsigned char key[crypto_secretbox_KEYBYTES];
+  ReplyKey(sign, key);
+  const auto* nonce = reinterpret_cast<const unsigned char*>(sealed.data());
+  std::string out(sealed.size() - crypto_secretbox_NONCEBYTES - crypto_secretbox_MACBYTES, '\0');
+  const bool ok =
+      crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(out.data()),
+                                 nonce + crypto_secretbox_NONCEBYTES,
+                                 sealed.size() - crypto_secretbox_NONCEBYTES, nonce, key) == 0;
+  sodium_memzero(key, sizeof key);
+  if (!ok) return std::nullopt;
+  return out;
 }
 
 }  // namespace
@@ -596,6 +681,133 @@ CodeCheck PostgresAccountStore::TakeVerificationCode(const std::string& email,
     return CodeCheck::kFailed;
   }
   return verdict.check;
+}
+
+}  // namespace quillet::server
+
+namespace quillet::server {
+
+std::optional<std::int64_t> PostgresAccountStore::CountTry(const std::string& key,
+                                                           const ThrottlePolicy& policy,
+                                                           std::int64_t now) {
+  bool sweep = false;
+  {
+    std::lock_guard lock(mutex_);
+    if (++triesSinceSweep_ >= kThrottlePruneEvery) {
+      triesSinceSweep_ = 0;
+      sweep = true;
+    }
+  }
+  Lease conn(*this);
+  if (conn.get() == nullptr) {
+    Failed("counting a try", nullptr, nullptr);
+    return std::nullopt;
+  }
+  if (sweep) {
+    // Quiet keys go; beyond the cap, every key that makes nobody wait.
+    Result r = Run(conn.get(), "sweep_tries", {Int(now)});
+    if (Ok(r)) r = Run(conn.get(), "count_tries", {});
+    if (Ok(r) && PQntuples(r.get()) == 1 &&
+        IntField(r, 0, 0) >= static_cast<std::int64_t>(kThrottleMaxKeys)) {
+      r = Run(conn.get(), "drop_idle_tries", {Int(now)});
+    }
+    if (!Ok(r)) Failed("removing forgotten tries", conn.get(), r.get());
+  }
+  Result r = Plain(conn.get(), "BEGIN");
+  if (Ok(r)) r = Run(conn.get(), "lock_try", {Text(key), Int(policy.forgetAfter)});
+  if (!Ok(r) || PQntuples(r.get()) != 1) {
+    Failed("counting a try", conn.get(), r.get());
+    return std::nullopt;  // rolled back on release
+  }
+  ThrottleEntry entry{IntField(r, 0, 0), IntField(r, 0, 1), IntField(r, 0, 2)};
+  const std::int64_t wait = ApplyAttempt(policy, entry, now);
+  if (wait == 0) {
+    r = Run(conn.get(), "set_try",
+            {Text(key), Int(entry.attempts), Int(entry.last), Int(entry.until)});
+  }
+  if (Ok(r)) r = Plain(conn.get(), "COMMIT");
+  if (!Ok(r)) {
+    Failed("counting a try", conn.get(), r.get());
+    return std::nullopt;
+  }
+  return wait;
+}
+
+std::optional<std::int64_t> PostgresAccountStore::TryWait(const std::string& key,
+                                                          std::int64_t now) {
+  Lease conn(*this);
+  if (conn.get() == nullptr) {
+    Failed("reading a count of tries", nullptr, nullptr);
+    return std::nullopt;
+  }
+  Result r = Run(conn.get(), "try_wait", {Text(key)});
+  if (!Ok(r)) {
+    Failed("reading a count of tries", conn.get(), r.get());
+    return std::nullopt;
+  }
+  if (PQntuples(r.get()) == 0) return 0;
+  const std::int64_t until = IntField(r, 0, 0);
+  return until > now ? until - now : 0;
+}
+
+void PostgresAccountStore::ClearTries(const std::string& key) { Change("clear_tries", {key}); }
+
+SeenSigns::Use PostgresAccountStore::OfferSign(const std::string& sign, std::int64_t expires,
+                                               std::int64_t now, RememberedReply* earlier) {
+  bool sweep = false;
+  {
+    std::lock_guard lock(mutex_);
+    if (++signsSinceSweep_ >= kSignSweepEvery) {
+      signsSinceSweep_ = 0;
+      sweep = true;
+    }
+  }
+  Lease conn(*this);
+  if (conn.get() == nullptr) {
+    Failed("offering a sign", nullptr, nullptr);
+    return SeenSigns::Use::kFailed;
+  }
+  if (sweep) {
+    Result r = Run(conn.get(), "sweep_signs", {Int(now), Int(kMaxSeenSigns)});
+    if (!Ok(r)) Failed("removing expired signs", conn.get(), r.get());
+  }
+  const std::string digest = SignDigest(sign);
+  Result r = Run(conn.get(), "offer_sign", {Text(digest), Int(expires), Int(now)});
+  if (!Ok(r)) {
+    Failed("offering a sign", conn.get(), r.get());
+    return SeenSigns::Use::kFailed;
+  }
+  if (PQntuples(r.get()) == 1) return SeenSigns::Use::kFirst;
+  r = Run(conn.get(), "find_sign", {Text(digest)});
+  if (!Ok(r)) {
+    Failed("reading a sign", conn.get(), r.get());
+    return SeenSigns::Use::kFailed;
+  }
+  // Gone in between (swept) or not answered yet: a repeat in flight.
+  if (PQntuples(r.get()) == 0 || PQgetisnull(r.get(), 0, 0)) return SeenSigns::Use::kPending;
+  const auto json = OpenReply(sign, ByteaField(r, 0, 1));
+  if (!json) {
+    Failed("reading a sign", conn.get(), nullptr);
+    return SeenSigns::Use::kFailed;
+  }
+  if (earlier) *earlier = RememberedReply{IntField(r, 0, 0), *json, Field(r, 0, 2)};
+  return SeenSigns::Use::kRepeat;
+}
+
+void PostgresAccountStore::RememberSign(const std::string& sign, const RememberedReply& reply) {
+  Lease conn(*this);
+  if (conn.get() == nullptr) {
+    Failed("remembering a reply", nullptr, nullptr);
+    return;
+  }
+  Result r = Run(conn.get(), "remember_sign",
+                 {Text(SignDigest(sign)), Int(reply.code), Bytes(SealReply(sign, reply.json)),
+                  Text(reply.account)});
+  if (!Ok(r)) Failed("remembering a reply", conn.get(), r.get());
+}
+
+void PostgresAccountStore::ForgetSign(const std::string& sign) {
+  Change("forget_sign", {SignDigest(sign)});
 }
 
 }  // namespace quillet::server

@@ -65,6 +65,24 @@ class PostgresAccountStore final : public AccountStore {
   CodeCheck TakeVerificationCode(const std::string& email, const std::string& type,
                                  const std::string& code, std::int64_t now) override;
 
+  // In tables of their own. Counters: one row per key, locked while an
+  // attempt is counted; every kThrottlePruneEvery attempts (per instance)
+  // keys quiet past their forget time are deleted, and beyond
+  // kThrottleMaxKeys rows every key that makes nobody wait. Signs: kept as
+  // digests, replies sealed (a sign-in's carries its token); every
+  // kSignSweepEvery offers the expired ones are deleted, and those more than
+  // kMaxSeenSigns offers old.
+  static constexpr unsigned kSignSweepEvery = 256;
+  static constexpr std::int64_t kMaxSeenSigns = std::int64_t{1} << 18;
+  std::optional<std::int64_t> CountTry(const std::string& key, const ThrottlePolicy& policy,
+                                       std::int64_t now) override;
+  std::optional<std::int64_t> TryWait(const std::string& key, std::int64_t now) override;
+  void ClearTries(const std::string& key) override;
+  SeenSigns::Use OfferSign(const std::string& sign, std::int64_t expires, std::int64_t now,
+                           RememberedReply* earlier) override;
+  void RememberSign(const std::string& sign, const RememberedReply& reply) override;
+  void ForgetSign(const std::string& sign) override;
+
   class Lease;
 
  private:
@@ -84,6 +102,8 @@ class PostgresAccountStore final : public AccountStore {
   std::function<void(const std::string&, const std::string&)> errorSink_;
   SessionLimits sessions_;
   unsigned tokensSincePrune_ = 0;
+  std::size_t triesSinceSweep_ = 0;
+  unsigned signsSinceSweep_ = 0;
 };
 
 }  // namespace quillet::server

@@ -35,6 +35,7 @@ class SeenSigns {
     kFirst,    // never seen: handle it, then Remember() the reply
     kRepeat,   // seen and answered: `earlier` holds that reply
     kPending,  // seen, its first handling not finished yet
+    kFailed,   // a shared store could not be asked (never from memory)
   };
   // `sign` offered with its stamp's last acceptable second `expires`; `now`
   // prunes what has expired.

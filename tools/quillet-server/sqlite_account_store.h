@@ -58,6 +58,24 @@ class SqliteAccountStore final : public AccountStore {
   CodeCheck TakeVerificationCode(const std::string& email, const std::string& type,
                                  const std::string& code, std::int64_t now) override;
 
+  // One process uses the file: counters and the replay memory stay in it.
+  std::optional<std::int64_t> CountTry(const std::string& key, const ThrottlePolicy& policy,
+                                       std::int64_t now) override {
+    return tries_.Attempt(key, policy, now);
+  }
+  std::optional<std::int64_t> TryWait(const std::string& key, std::int64_t now) override {
+    return tries_.Wait(key, now);
+  }
+  void ClearTries(const std::string& key) override { tries_.Clear(key); }
+  SeenSigns::Use OfferSign(const std::string& sign, std::int64_t expires, std::int64_t now,
+                           RememberedReply* earlier) override {
+    return seenSigns_.Offer(sign, expires, now, earlier);
+  }
+  void RememberSign(const std::string& sign, const RememberedReply& reply) override {
+    seenSigns_.Remember(sign, reply);
+  }
+  void ForgetSign(const std::string& sign) override { seenSigns_.Forget(sign); }
+
  private:
   bool Exec(const char* sql);
   bool Migrate();
@@ -73,6 +91,8 @@ class SqliteAccountStore final : public AccountStore {
   std::function<void(const std::string&, const std::string&)> errorSink_;
   SessionLimits sessions_;
   unsigned tokensSincePrune_ = 0;
+  Throttle tries_;
+  SeenSigns seenSigns_;
 };
 
 }  // namespace quillet::server

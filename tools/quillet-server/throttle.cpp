@@ -5,37 +5,45 @@
 namespace quillet::server {
 namespace {
 
-// Keys are pruned every so many attempts; beyond the hard limit the keys
-// that wait for nothing are dropped first, so a flood of fresh keys costs
-// bounded memory and never frees a key that is being made to wait.
-constexpr std::size_t kPruneEvery = 1024;
-constexpr std::size_t kMaxKeys = 1 << 18;
+constexpr std::size_t kPruneEvery = kThrottlePruneEvery;
+constexpr std::size_t kMaxKeys = kThrottleMaxKeys;
 
 }  // namespace
 
-std::int64_t Throttle::Attempt(const std::string& key, std::int64_t now) {
-  std::lock_guard lock(mutex_);
-  if (++sincePrune_ >= kPruneEvery || entries_.size() >= kMaxKeys) Prune(now);
-  Entry& e = entries_[key];
+std::int64_t ApplyAttempt(const ThrottlePolicy& policy, ThrottleEntry& e, std::int64_t now) {
   if (e.until > now) return e.until - now;
-  if (e.attempts > 0 && now - e.last > policy_.forgetAfter) e = Entry{};
+  if (e.attempts > 0 && now - e.last > policy.forgetAfter) e = ThrottleEntry{};
   ++e.attempts;
   e.last = now;
   // The last free attempt already makes the next one wait.
-  const int past = e.attempts - policy_.freeAttempts;
+  const std::int64_t past = e.attempts - policy.freeAttempts;
   if (past >= 0) {
-    const int shift = std::min(past, 40);
+    const int shift = static_cast<int>(std::min<std::int64_t>(past, 40));
     const std::int64_t wait =
-        shift >= 40 ? policy_.maxWait : std::min(policy_.maxWait, policy_.firstWait << shift);
+        shift >= 40 ? policy.maxWait : std::min(policy.maxWait, policy.firstWait << shift);
     e.until = now + wait;
   }
   return 0;
 }
 
+bool ThrottleEntryForgotten(const ThrottleEntry& entry, std::int64_t forgetAfter,
+                            std::int64_t now) {
+  return entry.until <= now && now - entry.last > forgetAfter;
+}
+
+std::int64_t Throttle::Attempt(const std::string& key, const ThrottlePolicy& policy,
+                               std::int64_t now) {
+  std::lock_guard lock(mutex_);
+  if (++sincePrune_ >= kPruneEvery || entries_.size() >= kMaxKeys) Prune(now);
+  Entry& e = entries_[key];
+  e.forgetAfter = policy.forgetAfter;
+  return ApplyAttempt(policy, e.counts, now);
+}
+
 std::int64_t Throttle::Wait(const std::string& key, std::int64_t now) const {
   std::lock_guard lock(mutex_);
   const auto it = entries_.find(key);
-  return it == entries_.end() || it->second.until <= now ? 0 : it->second.until - now;
+  return it == entries_.end() || it->second.counts.until <= now ? 0 : it->second.counts.until - now;
 }
 
 void Throttle::Clear(const std::string& key) {
@@ -51,10 +59,10 @@ std::size_t Throttle::Size() const {
 void Throttle::Prune(std::int64_t now) {
   sincePrune_ = 0;
   std::erase_if(entries_, [&](const auto& item) {
-    return item.second.until <= now && now - item.second.last > policy_.forgetAfter;
+    return ThrottleEntryForgotten(item.second.counts, item.second.forgetAfter, now);
   });
   if (entries_.size() < kMaxKeys) return;
-  std::erase_if(entries_, [&](const auto& item) { return item.second.until <= now; });
+  std::erase_if(entries_, [&](const auto& item) { return item.second.counts.until <= now; });
 }
 
 }  // namespace quillet::server

@@ -3,6 +3,8 @@
 // PostgreSQL with two instances sharing one database.
 
 #include <gtest/gtest.h>
+#include <httplib.h>
+#include <libpq-fe.h>
 
 #include <atomic>
 #include <memory>
@@ -12,6 +14,8 @@
 #include <vector>
 
 #include "account_test_support.h"
+#include "core/account/request_protocol.h"
+#include "postgres_account_store.h"
 #include "postgres_cluster.h"
 #include "sqlite_account_store.h"
 
@@ -229,6 +233,60 @@ TEST_P(StoreBackend, ReopeningFindsTheDataAndChangesNoLayout) {
   EXPECT_TRUE(again->FindAccount("111111111").has_value());
 }
 
+TEST_P(StoreBackend, TriesWaitAfterTheFreeOnesDoubleAndAreForgotten) {
+  const server::ThrottlePolicy policy{3, 10, 40, 100};
+  const server::ThrottlePolicy other{1, 5, 5, 100};
+  struct Step {
+    const char* what;
+    const char* key;
+    const server::ThrottlePolicy* policy;  // null: only ask for the wait
+    std::int64_t now;
+    std::int64_t want;
+  };
+  const Step steps[] = {
+      {"free 1", "k", &policy, 1000, 0},
+      {"free 2", "k", &policy, 1000, 0},
+      {"last free", "k", &policy, 1000, 0},
+      {"waits", "k", &policy, 1000, 10},
+      {"the wait read", "k", nullptr, 1005, 5},
+      {"a try while waiting counts nothing", "k", &policy, 1009, 1},
+      {"wait over: counted, next wait doubled", "k", &policy, 1010, 0},
+      {"doubled", "k", &policy, 1011, 19},
+      {"another key, its own policy", "x", &other, 1011, 0},
+      {"its wait", "x", &other, 1011, 5},
+      {"unknown key", "y", nullptr, 1011, 0},
+      {"forgotten after quiet", "x", &other, 1200, 0},
+      {"and counted afresh", "x", &other, 1200, 5},
+  };
+  for (const Step& s : steps) {
+    const auto got =
+        s.policy ? store_->CountTry(s.key, *s.policy, s.now) : store_->TryWait(s.key, s.now);
+    ASSERT_TRUE(got.has_value()) << s.what;
+    EXPECT_EQ(*got, s.want) << s.what;
+  }
+  store_->ClearTries("k");
+  EXPECT_EQ(store_->TryWait("k", 1011), 0) << "cleared";
+  EXPECT_EQ(store_->CountTry("k", policy, 1011), 0);
+}
+
+TEST_P(StoreBackend, SignsAreAnsweredOnceUntilTheyExpire) {
+  using Use = server::SeenSigns::Use;
+  server::RememberedReply earlier;
+  EXPECT_EQ(store_->OfferSign("s1", 500, 100, &earlier), Use::kFirst);
+  EXPECT_EQ(store_->OfferSign("s1", 500, 101, &earlier), Use::kPending) << "not answered yet";
+  const server::RememberedReply reply{200, R"({"code":200,"msg":{"token":"abc"}})", "123456789"};
+  store_->RememberSign("s1", reply);
+  ASSERT_EQ(store_->OfferSign("s1", 500, 102, &earlier), Use::kRepeat);
+  EXPECT_EQ(earlier.code, reply.code);
+  EXPECT_EQ(earlier.json, reply.json);
+  EXPECT_EQ(earlier.account, reply.account);
+  EXPECT_EQ(store_->OfferSign("s2", 500, 102, &earlier), Use::kFirst) << "another sign";
+  store_->ForgetSign("s2");
+  EXPECT_EQ(store_->OfferSign("s2", 500, 103, &earlier), Use::kFirst) << "forgotten: acts again";
+  EXPECT_EQ(store_->OfferSign("s1", 900, 501, &earlier), Use::kFirst) << "its stamp expired";
+  EXPECT_EQ(store_->OfferSign("s1", 900, 502, &earlier), Use::kPending);
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, StoreBackend, ::testing::Values("sqlite", "postgresql"),
                          [](const auto& info) { return info.param; });
 
@@ -293,6 +351,77 @@ TEST(PostgresStore, UnreachableDatabaseIsRefusedWithItsCause) {
   EXPECT_NE(error.find("nonexistent-folder"), std::string::npos) << error;
 }
 
+// One value of a query on the database at `uri`; empty on failure.
+std::string QueryOne(const std::string& uri, const std::string& sql) {
+  PGconn* conn = PQconnectdb(uri.c_str());
+  PGresult* r = PQexec(conn, sql.c_str());
+  std::string out;
+  if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0)
+    out.assign(PQgetvalue(r, 0, 0), static_cast<std::size_t>(PQgetlength(r, 0, 0)));
+  PQclear(r);
+  PQfinish(conn);
+  return out;
+}
+
+// Two stores on one database count every attempt on a key once, however
+// they interleave: exactly the free attempts get through.
+TEST(PostgresStore, ConcurrentTriesThroughTwoStoresCountEachOnce) {
+  SKIP_WITHOUT_POSTGRES();
+  const std::string uri = FreshPostgresDatabase();
+  ASSERT_FALSE(uri.empty());
+  auto one = server::MakeAccountStore(uri);
+  auto two = server::MakeAccountStore(uri);
+  std::string error;
+  ASSERT_TRUE(one->Open(uri, &error)) << error;
+  ASSERT_TRUE(two->Open(uri, &error)) << error;
+  const server::ThrottlePolicy policy{5, 60, 60, 900};
+  std::atomic<int> admitted{0};
+  std::atomic<int> failed{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&, t] {
+      server::AccountStore& store = t % 2 == 0 ? *one : *two;
+      for (int i = 0; i < 5; ++i) {
+        const auto wait = store.CountTry("tries:account:1", policy, 1000);
+        if (!wait) ++failed;
+        if (wait == 0) ++admitted;
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(failed.load(), 0);
+  EXPECT_EQ(admitted.load(), policy.freeAttempts);
+  EXPECT_EQ(two->TryWait("tries:account:1", 1000), 60);
+}
+
+// What the replay memory keeps in the database grants nothing to a reader
+// of it: signs as digests, replies (a sign-in's carries its token) sealed.
+// Expired signs are swept away as new ones come.
+TEST(PostgresStore, SignsAreKeptAsDigestsWithSealedRepliesAndSwept) {
+  SKIP_WITHOUT_POSTGRES();
+  const std::string uri = FreshPostgresDatabase();
+  ASSERT_FALSE(uri.empty());
+  auto store = server::MakeAccountStore(uri);
+  std::string error;
+  ASSERT_TRUE(store->Open(uri, &error)) << error;
+  const std::string sign = "0123456789abcdef0123456789abcdef";
+  const std::string token = "feedfacefeedfacefeedfacefeedface";
+  ASSERT_EQ(store->OfferSign(sign, 150, 100, nullptr), server::SeenSigns::Use::kFirst);
+  store->RememberSign(sign, {200, "{\"token\":\"" + token + "\"}", "123456789"});
+  const std::string dump =
+      QueryOne(uri, "SELECT string_agg(sign || encode(reply, 'escape'), '|') FROM seen_signs");
+  ASSERT_FALSE(dump.empty());
+  EXPECT_EQ(dump.find(sign), std::string::npos) << dump;
+  EXPECT_EQ(dump.find(token), std::string::npos) << dump;
+  EXPECT_EQ(dump.find("feedface"), std::string::npos) << dump;
+
+  // Later offers sweep the expired sign away.
+  for (unsigned i = 0; i < server::PostgresAccountStore::kSignSweepEvery; ++i)
+    store->OfferSign("later" + std::to_string(i), 900, 200, nullptr);
+  EXPECT_EQ(QueryOne(uri, "SELECT COUNT(*) FROM seen_signs WHERE expires < 200"), "0");
+  EXPECT_NE(QueryOne(uri, "SELECT COUNT(*) FROM seen_signs"), "0");
+}
+
 TEST(DatabaseNames, PasswordsInConnectionUrisAreMasked) {
   struct Case {
     const char* db;
@@ -316,11 +445,27 @@ class TwoInstances : public ::testing::Test {
     SKIP_WITHOUT_POSTGRES();
     const std::string uri = FreshPostgresDatabase();
     ASSERT_FALSE(uri.empty());
-    a_ = std::make_unique<test::ServerUnderTest>("", server::AccountServiceConfig{}, nullptr, uri);
-    b_ = std::make_unique<test::ServerUnderTest>("", server::AccountServiceConfig{}, nullptr, uri);
+    uri_ = uri;
+    // Waits long enough that none ends while a case runs.
+    server::AccountServiceConfig config;
+    config.accountTries = {5, 60, 60, 900};
+    config.addressTries = {6, 600, 900, 3600};
+    a_ = std::make_unique<test::ServerUnderTest>("", config, nullptr, uri);
+    b_ = std::make_unique<test::ServerUnderTest>("", config, nullptr, uri);
     ASSERT_TRUE(a_->ok());
     ASSERT_TRUE(b_->ok());
   }
+
+  // The raw reply to `body` posted for `action` to `instance`.
+  static std::string Post(test::ServerUnderTest& instance, const std::string& action,
+                          const std::string& body) {
+    httplib::Client http("127.0.0.1", instance.server().Port());
+    const auto res = http.Post("/api.php?act=" + action + "&app=" + test::kTestAppId, body,
+                               "application/x-www-form-urlencoded");
+    return res ? res->body : std::string("no reply");
+  }
+
+  std::string uri_;
 
   std::unique_ptr<test::ServerUnderTest> a_;
   std::unique_ptr<test::ServerUnderTest> b_;
@@ -338,10 +483,15 @@ TEST_F(TwoInstances, RegisterOnOneSignInOnTheOtherClockInOnce) {
   // The session made by B is known to A.
   EXPECT_EQ(viaA.GetInfo(token, &message), 200) << message;
 
-  // Both clock in at once: one of them counts.
+  // Both clock in at once: one of them counts. The second request's stamp
+  // is a second later, so that the two are different requests (the very
+  // same bytes on both would be one request repeated, answered alike).
+  test::AdvancingClock later;
+  later.Advance(1);
+  const AccountClient laterViaB = b_->MakeClient(&later);
   std::atomic<int> successes{0};
   std::thread first([&] { successes += viaA.ClockIn(token) == 200 ? 1 : 0; });
-  std::thread second([&] { successes += viaB.ClockIn(token) == 200 ? 1 : 0; });
+  std::thread second([&] { successes += laterViaB.ClockIn(token) == 200 ? 1 : 0; });
   first.join();
   second.join();
   EXPECT_EQ(successes.load(), 1);
@@ -369,6 +519,71 @@ TEST_F(TwoInstances, ConcurrentRegistrationsGetEachAccountOnce) {
   for (auto& t : threads) t.join();
   for (int i = 0; i < kAccounts; ++i) EXPECT_EQ(granted[i].load(), 1) << i;
   EXPECT_EQ(b_->server().Store().CountAccounts(), kAccounts);
+}
+
+// Guessing through both instances: wrong passwords split between them are
+// counted as one server counts them, per account and per client address.
+TEST_F(TwoInstances, WrongPasswordsThroughBothInstancesAreCountedAsOne) {
+  const AccountClient viaA = a_->MakeClient();
+  const AccountClient viaB = b_->MakeClient();
+  Text message;
+  ASSERT_EQ(viaA.RegisterUser("123456789", "secret", {}, {}, &message), 200) << message;
+  // Five wrong passwords, every one a new request, alternating.
+  for (int i = 0; i < 5; ++i) {
+    const AccountClient& via = i % 2 == 0 ? viaA : viaB;
+    EXPECT_EQ(via.LogOn("123456789", "wrong" + std::to_string(i), &message), 201) << i;
+  }
+  EXPECT_EQ(viaA.LogOn("123456789", "secret", &message), 429) << message;
+  EXPECT_EQ(viaB.AlterPassword("123456789", "secret", "new", &message), 429) << message;
+  // The address has five wrong tries; its sixth, on another account through
+  // the other instance, makes it wait for every account on both.
+  EXPECT_EQ(viaB.LogOn("223456789", "wrong", &message), 201) << message;
+  EXPECT_EQ(viaA.LogOn("323456789", "any", &message), 429) << message;
+  EXPECT_EQ(viaB.LogOn("423456789", "any", &message), 429) << message;
+}
+
+TEST_F(TwoInstances, CodeRequestsThroughBothInstancesAreCountedAsOne) {
+  const AccountClient viaA = a_->MakeClient();
+  const AccountClient viaB = b_->MakeClient();
+  Text message;
+  // Three at once per e-mail address, then a wait, whichever instance is
+  // asked.
+  EXPECT_EQ(viaA.RequestVerificationCode("a@example.com", "1", &message), 200) << message;
+  EXPECT_EQ(viaB.RequestVerificationCode("a@example.com", "2", &message), 200) << message;
+  EXPECT_EQ(viaA.RequestVerificationCode("a@example.com", "3", &message), 200) << message;
+  // A second on, so that it is no repeat of the first request.
+  test::AdvancingClock later;
+  later.Advance(1);
+  EXPECT_EQ(b_->MakeClient(&later).RequestVerificationCode("a@example.com", "1", &message), 429)
+      << message;
+}
+
+// A signed request accepted by one instance is not done again by the
+// other: the repeat gets the first reply, and nothing is acted on twice.
+TEST_F(TwoInstances, ASignedRequestAcceptedByOneIsARepeatOnTheOther) {
+  const AccountClient client = a_->MakeClient();
+  Text message;
+  ASSERT_EQ(client.RegisterUser("123456789", "secret", {}, {}, &message), 200) << message;
+  const auto signedBody = [&](const std::string& fields) {
+    const std::string form = fields + "&t=" + std::string(client.TimeStamp());
+    return form + "&sign=" + SignFormText(form, test::kTestAppKey);
+  };
+  const std::string signIn = signedBody("account=123456789&password=secret&markcode=m");
+  const std::string first = Post(*a_, "user_logon", signIn);
+  ASSERT_EQ(test::JsonMember(first, "code"), "200") << first;
+  EXPECT_EQ(Post(*b_, "user_logon", signIn), first);
+  EXPECT_EQ(Post(*a_, "user_logon", signIn), first);
+  EXPECT_EQ(QueryOne(uri_, "SELECT COUNT(*) FROM tokens"), "1") << "one session, not three";
+
+  // A password change overheard on A, replayed on B after the owner
+  // changed the password back: not changed again.
+  const std::string change =
+      signedBody("user=123456789&password=secret&newpassword=changed&markcode=m");
+  const std::string changed = Post(*a_, "alter_pass", change);
+  ASSERT_EQ(test::JsonMember(changed, "code"), "200") << changed;
+  ASSERT_EQ(client.AlterPassword("123456789", "changed", "secret", &message), 200) << message;
+  EXPECT_EQ(Post(*b_, "alter_pass", change), changed);
+  EXPECT_EQ(b_->MakeClient().LogOn("123456789", "secret", &message), 200) << message;
 }
 
 }  // namespace
