@@ -301,6 +301,31 @@ std::optional<std::string> OpenReply(const std::string& sign, const std::string&
   return out;
 }
 
+// A database that accepts and never answers must not hold a worker: a
+// connection is given up after kConnectSeconds and a statement after
+// kStatementMilliseconds, unless the URI (or the database's own settings)
+// says otherwise.
+constexpr char kConnectSeconds[] = "5";
+constexpr char kStatementMilliseconds[] = "5000";
+
+PGconn* ConnectTo(const std::string& uri) {
+  // Key words are read in order and the URI's are expanded in its place:
+  // what it sets itself comes later and wins.
+  const char* keywords[] = {"connect_timeout", "dbname", nullptr};
+  const char* values[] = {kConnectSeconds, uri.c_str(), nullptr};
+  return PQconnectdbParams(keywords, values, 1);
+}
+
+// Sets the statement time-out when the session has none of its own.
+bool BoundStatements(PGconn* conn, std::string* error) {
+  Result r = Plain(conn, "SHOW statement_timeout");
+  if (Ok(r) && PQntuples(r.get()) == 1 && Field(r, 0, 0) == "0") {
+    r = Plain(conn, (std::string("SET statement_timeout = ") + kStatementMilliseconds).c_str());
+  }
+  if (!Ok(r) && error) *error = "setting the statement time-out: " + Cause(conn, r.get());
+  return Ok(r);
+}
+
 }  // namespace
 
 // A connection borrowed from the pool for one operation.
@@ -322,13 +347,13 @@ class PostgresAccountStore::Lease {
 PostgresAccountStore::~PostgresAccountStore() { Close(); }
 
 PGconn* PostgresAccountStore::Connect(std::string* error) {
-  PGconn* conn = PQconnectdb(uri_.c_str());
+  PGconn* conn = ConnectTo(uri_);
   if (PQstatus(conn) != CONNECTION_OK) {
     if (error) *error = Cause(conn, nullptr);
     PQfinish(conn);
     return nullptr;
   }
-  if (!Prepare(conn, error)) {
+  if (!BoundStatements(conn, error) || !Prepare(conn, error)) {
     PQfinish(conn);
     return nullptr;
   }
@@ -339,13 +364,14 @@ bool PostgresAccountStore::Open(const std::string& uri, std::string* error) {
   std::lock_guard lock(mutex_);
   if (open_) return true;
   uri_ = uri;
-  PGconn* conn = PQconnectdb(uri_.c_str());
+  PGconn* conn = ConnectTo(uri_);
   if (PQstatus(conn) != CONNECTION_OK) {
     if (error) *error = Cause(conn, nullptr);
     PQfinish(conn);
     return false;
   }
-  if (!Migrate(conn, error) || !Prepare(conn, error)) {
+  // Migrating may wait for another instance's migration: bounded after it.
+  if (!Migrate(conn, error) || !BoundStatements(conn, error) || !Prepare(conn, error)) {
     PQfinish(conn);
     return false;
   }

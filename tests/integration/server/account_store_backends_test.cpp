@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <libpq-fe.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <memory>
 #include <set>
 #include <string>
@@ -15,6 +18,7 @@
 
 #include "account_test_support.h"
 #include "core/account/request_protocol.h"
+#include "loopback_listener.h"
 #include "postgres_account_store.h"
 #include "postgres_cluster.h"
 #include "sqlite_account_store.h"
@@ -420,6 +424,56 @@ TEST(PostgresStore, SignsAreKeptAsDigestsWithSealedRepliesAndSwept) {
     store->OfferSign("later" + std::to_string(i), 900, 200, nullptr);
   EXPECT_EQ(QueryOne(uri, "SELECT COUNT(*) FROM seen_signs WHERE expires < 200"), "0");
   EXPECT_NE(QueryOne(uri, "SELECT COUNT(*) FROM seen_signs"), "0");
+}
+
+// A database that accepts the connection and never answers: the store
+// gives up after its connect time-out instead of holding the caller.
+TEST(PostgresStore, DatabaseThatAcceptsAndNeverAnswersIsGivenUp) {
+  test::LoopbackListener silent([](int fd, test::LoopbackListener& listener) {
+    listener.Sleep(120000);
+    ::close(fd);
+  });
+  ASSERT_TRUE(silent.started());
+  const std::string uri =
+      "postgresql://quillet@127.0.0.1:" + std::to_string(silent.port()) + "/quillet";
+  auto store = server::MakeAccountStore(uri);
+  std::string error;
+  auto opened = std::async(std::launch::async, [&] { return store->Open(uri, &error); });
+  ASSERT_EQ(opened.wait_for(std::chrono::seconds(60)), std::future_status::ready)
+      << "still waiting for a database that never answers";
+  EXPECT_FALSE(opened.get());
+  EXPECT_NE(error.find("timeout"), std::string::npos) << error;
+  silent.Stop();
+}
+
+// A statement that cannot finish (a table locked by someone else) fails
+// after the statement time-out with its cause; the store works on once
+// the lock is gone.
+TEST(PostgresStore, StatementThatNeverFinishesFailsWithItsCause) {
+  SKIP_WITHOUT_POSTGRES();
+  const std::string uri = FreshPostgresDatabase();
+  ASSERT_FALSE(uri.empty());
+  auto store = server::MakeAccountStore(uri);
+  std::string error;
+  ASSERT_TRUE(store->Open(uri, &error)) << error;
+  std::vector<std::string> failures;
+  store->SetErrorSink([&failures](const std::string& operation, const std::string& cause) {
+    failures.push_back(operation + ": " + cause);
+  });
+  PGconn* holder = PQconnectdb(uri.c_str());
+  PGresult* r = PQexec(holder, "BEGIN; LOCK TABLE accounts IN ACCESS EXCLUSIVE MODE");
+  ASSERT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << PQerrorMessage(holder);
+  PQclear(r);
+  auto created = std::async(
+      std::launch::async, [&] { return store->CreateAccount("111111111", "a", Hash("p"), "", 0); });
+  const bool finished = created.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+  PQclear(PQexec(holder, "ROLLBACK"));
+  PQfinish(holder);
+  ASSERT_TRUE(finished) << "still waiting for the lock";
+  EXPECT_EQ(created.get(), StoreResult::kFailed);
+  ASSERT_FALSE(failures.empty());
+  EXPECT_NE(failures.back().find("57014"), std::string::npos) << failures.back();
+  EXPECT_EQ(store->CreateAccount("111111111", "a", Hash("p"), "", 0), StoreResult::kOk);
 }
 
 TEST(DatabaseNames, PasswordsInConnectionUrisAreMasked) {
