@@ -116,7 +116,11 @@ bool JsonObject::Clear() {
 
 Text JsonObject::ToText() const {
   if (!store_) return Text();
+  // A parsed document (its root still the parsed one) writes back to about
+  // the size of its text: one allocation instead of a chain of doublings,
+  // each copied and, at this size, mapped afresh.
   std::string out;
+  if (store_->root.IsBorrowed()) out.reserve(store_->text.size() + 64);
   if (!json::Stringify(store_->root, out)) return Text();
   return json::AnsiFromUtf8(std::move(out), true);
 }

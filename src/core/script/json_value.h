@@ -259,6 +259,8 @@ class Value {
   }
 
   Kind kind() const { return static_cast<Kind>(head_ & 0xFF); }
+  // Part of a parsed document's arena (see the top of this file).
+  bool IsBorrowed() const { return Borrowed(); }
   bool IsAbsent() const { return kind() == Kind::kAbsent; }
   // Null or absent: what a script's "== null" finds.
   bool IsNullish() const { return kind() == Kind::kAbsent || kind() == Kind::kNull; }
