@@ -326,7 +326,11 @@ AccountService::Outcome AccountService::Dispatch(AccountAction action,
       // account, password, markcode
       const std::string key = AccountKey(v[0]);
       if (auto refused = mustWait(AdmitTry(key, client, now))) return *refused;
-      const auto record = store_.FindAccount(v[0]);
+      bool unreadable = false;
+      const auto record = store_.FindAccount(v[0], &unreadable);
+      // A database that cannot be read is no wrong password: answering so
+      // would count it against the client and lock people out.
+      if (unreadable) return refuse(kCodeServerError, "服务器内部错误");
       if (!PasswordMatches(record, v[1])) {
         TryFailed(client, now);
         return refuse(kCodeRefused, "账号或密码错误");
@@ -365,7 +369,9 @@ AccountService::Outcome AccountService::Dispatch(AccountAction action,
       // user, password, newpassword, markcode
       const std::string key = AccountKey(v[0]);
       if (auto refused = mustWait(AdmitTry(key, client, now))) return *refused;
-      const auto record = store_.FindAccount(v[0]);
+      bool unreadable = false;
+      const auto record = store_.FindAccount(v[0], &unreadable);
+      if (unreadable) return refuse(kCodeServerError, "服务器内部错误");
       if (!PasswordMatches(record, v[1])) {
         TryFailed(client, now);
         return refuse(kCodeRefused, "账号或原密码错误");

@@ -71,7 +71,11 @@ class AccountStore {
   virtual StoreResult CreateAccount(const std::string& account, const std::string& name,
                                     const PasswordHash& password, const std::string& markcode,
                                     std::int64_t now) = 0;
-  virtual std::optional<AccountRecord> FindAccount(const std::string& account) = 0;
+  // Nothing when there is no such account, or when the store could not be
+  // read; then `failed` (when given) is set, so that a failure is not taken
+  // for a wrong account.
+  virtual std::optional<AccountRecord> FindAccount(const std::string& account,
+                                                   bool* failed = nullptr) = 0;
   virtual std::optional<AccountRecord> FindByEmail(const std::string& email) = 0;
   virtual std::int64_t CountAccounts() = 0;
 

@@ -492,7 +492,8 @@ StoreResult PostgresAccountStore::CreateAccount(const std::string& account, cons
 }
 
 std::optional<AccountRecord> PostgresAccountStore::FindWhere(const char* statement,
-                                                             const std::string& key) {
+                                                             const std::string& key, bool* failed) {
+  if (failed != nullptr) *failed = true;
   Lease conn(*this);
   if (conn.get() == nullptr) {
     Failed("reading an account", nullptr, nullptr);
@@ -503,6 +504,7 @@ std::optional<AccountRecord> PostgresAccountStore::FindWhere(const char* stateme
     Failed("reading an account", conn.get(), r.get());
     return std::nullopt;
   }
+  if (failed != nullptr) *failed = false;
   if (PQntuples(r.get()) == 0) return std::nullopt;
   AccountRecord record;
   record.account = Field(r, 0, 0);
@@ -517,8 +519,9 @@ std::optional<AccountRecord> PostgresAccountStore::FindWhere(const char* stateme
   return record;
 }
 
-std::optional<AccountRecord> PostgresAccountStore::FindAccount(const std::string& account) {
-  return FindWhere("find_account", account);
+std::optional<AccountRecord> PostgresAccountStore::FindAccount(const std::string& account,
+                                                               bool* failed) {
+  return FindWhere("find_account", account, failed);
 }
 
 std::optional<AccountRecord> PostgresAccountStore::FindByEmail(const std::string& email) {

@@ -43,7 +43,8 @@ class PostgresAccountStore final : public AccountStore {
   StoreResult CreateAccount(const std::string& account, const std::string& name,
                             const PasswordHash& password, const std::string& markcode,
                             std::int64_t now) override;
-  std::optional<AccountRecord> FindAccount(const std::string& account) override;
+  std::optional<AccountRecord> FindAccount(const std::string& account,
+                                           bool* failed = nullptr) override;
   std::optional<AccountRecord> FindByEmail(const std::string& email) override;
   std::int64_t CountAccounts() override;
 
@@ -90,7 +91,8 @@ class PostgresAccountStore final : public AccountStore {
   void Release(PGconn* conn);
   PGconn* Connect(std::string* error);
   StoreResult Failed(const char* what, PGconn* conn, const PGresult* result);
-  std::optional<AccountRecord> FindWhere(const char* statement, const std::string& key);
+  std::optional<AccountRecord> FindWhere(const char* statement, const std::string& key,
+                                         bool* failed = nullptr);
   StoreResult Change(const char* statement, std::initializer_list<std::string> texts);
 
   std::mutex mutex_;

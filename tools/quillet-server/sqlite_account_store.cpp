@@ -251,7 +251,8 @@ StoreResult SqliteAccountStore::CreateAccount(const std::string& account, const 
 }
 
 std::optional<AccountRecord> SqliteAccountStore::FindWhere(const char* where,
-                                                           const std::string& key) {
+                                                           const std::string& key, bool* failed) {
+  if (failed != nullptr) *failed = true;
   std::lock_guard lock(mutex_);
   if (db_ == nullptr) return std::nullopt;
   Statement st(db_, (std::string(kSelectColumns) + where).c_str());
@@ -261,9 +262,14 @@ std::optional<AccountRecord> SqliteAccountStore::FindWhere(const char* where,
   }
   st.Bind(1, key);
   if (const int rc = sqlite3_step(st.get()); rc != SQLITE_ROW) {
-    if (rc != SQLITE_DONE) Failed("reading an account");
+    if (rc != SQLITE_DONE) {
+      Failed("reading an account");
+      return std::nullopt;
+    }
+    if (failed != nullptr) *failed = false;
     return std::nullopt;
   }
+  if (failed != nullptr) *failed = false;
   AccountRecord r;
   r.account = st.Column(0);
   r.name = st.Column(1);
@@ -277,8 +283,9 @@ std::optional<AccountRecord> SqliteAccountStore::FindWhere(const char* where,
   return r;
 }
 
-std::optional<AccountRecord> SqliteAccountStore::FindAccount(const std::string& account) {
-  return FindWhere("WHERE account = ?1", account);
+std::optional<AccountRecord> SqliteAccountStore::FindAccount(const std::string& account,
+                                                             bool* failed) {
+  return FindWhere("WHERE account = ?1", account, failed);
 }
 
 std::optional<AccountRecord> SqliteAccountStore::FindByEmail(const std::string& email) {

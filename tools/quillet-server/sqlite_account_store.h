@@ -36,7 +36,8 @@ class SqliteAccountStore final : public AccountStore {
   StoreResult CreateAccount(const std::string& account, const std::string& name,
                             const PasswordHash& password, const std::string& markcode,
                             std::int64_t now) override;
-  std::optional<AccountRecord> FindAccount(const std::string& account) override;
+  std::optional<AccountRecord> FindAccount(const std::string& account,
+                                           bool* failed = nullptr) override;
   std::optional<AccountRecord> FindByEmail(const std::string& email) override;
   std::int64_t CountAccounts() override;
 
@@ -82,7 +83,8 @@ class SqliteAccountStore final : public AccountStore {
   bool HashClearTokens();
   // Reports the last error of the connection for `what`; returns kFailed.
   StoreResult Failed(const char* what);
-  std::optional<AccountRecord> FindWhere(const char* sql, const std::string& key);
+  std::optional<AccountRecord> FindWhere(const char* sql, const std::string& key,
+                                         bool* failed = nullptr);
   StoreResult Change(const char* sql, std::initializer_list<std::string> texts);
 
   std::mutex mutex_;

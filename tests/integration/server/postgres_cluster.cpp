@@ -146,8 +146,9 @@ void PostgresCluster::Stop() {
   pid_ = -1;
 }
 
-bool PostgresCluster::Restart() {
+bool PostgresCluster::Restart(std::chrono::milliseconds downtime) {
   Stop();
+  std::this_thread::sleep_for(downtime);
   Start();
   return ok();
 }

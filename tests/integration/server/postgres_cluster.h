@@ -7,6 +7,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -25,8 +26,8 @@ class PostgresCluster {
   const std::string& error() const { return error_; }
 
   // Stops the server and starts it again on the same data, as an operator's
-  // restart does; false when it does not come back.
-  bool Restart();
+  // restart does, after `downtime`; false when it does not come back.
+  bool Restart(std::chrono::milliseconds downtime = std::chrono::milliseconds(0));
 
   // Creates database `name` and returns its libpq connection URI.
   std::string CreateDatabase(const std::string& name);
