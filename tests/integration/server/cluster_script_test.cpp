@@ -69,6 +69,35 @@ TEST_F(ClusterScript, AccountsRegisteredThroughNginxSignInAndOutliveAKilledInsta
   EXPECT_NE(client.SignsIn("7100002", "wrong"), "");
 }
 
+// Every client reaches the instances from nginx's address; the instances
+// take nginx's X-Real-IP for the client's (--trusted-proxy), so wrong
+// passwords from one client lock out that client alone. The two clients
+// are told apart by their own loopback addresses, as nginx sees them.
+TEST_F(ClusterScript, OneClientsWrongPasswordsDoNotLockOutAnother) {
+  ClusterClient owner(cluster_->port(), "127.0.0.3");
+  ASSERT_EQ(owner.Registers("7100003", "third3"), "");
+
+  ClusterClient guesser(cluster_->port(), "127.0.0.2");
+  const auto start = std::chrono::steady_clock::now();
+  std::string reply;
+  int tries = 0;
+  for (; tries < 80; ++tries) {
+    // A guess at another account each time: what is counted is the
+    // client's address, not one account's tries.
+    reply = guesser.Call("user_logon", "account=" + std::to_string(7610000 + tries) +
+                                           "&password=guess&markcode=G" + std::to_string(tries));
+    if (reply.rfind("200 {\"code\":429", 0) == 0) break;
+    ASSERT_EQ(reply.rfind("200 {\"code\":201", 0), 0u) << "try " << tries << ": " << reply;
+    // Below nginx's own limit of 10 requests a second per address.
+    std::this_thread::sleep_until(start + (tries + 1) * 110ms);
+  }
+  EXPECT_EQ(reply.rfind("200 {\"code\":429", 0), 0u)
+      << "not locked out after " << tries << " wrong passwords: " << reply;
+
+  // The other client signs in, whichever instance nginx picks.
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(owner.SignsIn("7100003", "third3"), "");
+}
+
 std::string ReadText(const std::filesystem::path& path) {
   std::ifstream in(path);
   std::stringstream text;
