@@ -161,10 +161,6 @@ std::int64_t AccountService::StampExpiry(std::string_view stamp) const {
   return std::max(t, t - wallAhead) + config_.timeToleranceSeconds;
 }
 
-std::optional<std::string> AccountService::AccountOf(const std::string& token) {
-  return store_.AccountOfToken(token, Now());
-}
-
 void AccountService::Register(HttpRoutes& routes) {
   routes.Post("/api.php", [this](const HttpRequest& request, HttpResponse& response) {
     const std::string action = request.QueryValue("act");
@@ -300,6 +296,31 @@ AccountService::Outcome AccountService::Dispatch(AccountAction action,
     }
   };
 
+  // The account signed in with `token`, or the refusal. A store that cannot
+  // be read is a server error, not an ended session: that answer would send
+  // the learner back to the sign-in window over a database restart.
+  const auto signedIn = [&](const std::string& token,
+                            std::string& account) -> std::optional<Outcome> {
+    bool unreadable = false;
+    auto found = store_.AccountOfToken(token, now, &unreadable);
+    if (unreadable) return refuse(kCodeServerError, "服务器内部错误");
+    if (!found) return refuse(kCodeBadToken, "登录状态已失效，请重新登录");
+    account = std::move(*found);
+    return std::nullopt;
+  };
+  // The same, with the account's record.
+  const auto signedInRecord = [&](const std::string& token,
+                                  AccountRecord& record) -> std::optional<Outcome> {
+    std::string account;
+    if (auto refused = signedIn(token, account)) return refused;
+    bool unreadable = false;
+    auto found = store_.FindAccount(account, &unreadable);
+    if (unreadable) return refuse(kCodeServerError, "服务器内部错误");
+    if (!found) return refuse(kCodeBadToken, "登录状态已失效，请重新登录");
+    record = std::move(*found);
+    return std::nullopt;
+  };
+
   switch (action) {
     case AccountAction::kRegisterUser: {
       // name, user, password, inv, markcode
@@ -354,13 +375,13 @@ AccountService::Outcome AccountService::Dispatch(AccountAction action,
     }
     case AccountAction::kAlterName: {
       // token, name, markcode
-      const auto account = AccountOf(v[0]);
-      if (!account) return refuse(kCodeBadToken, "登录状态已失效，请重新登录");
+      std::string account;
+      if (auto refused = signedIn(v[0], account)) return *refused;
       const std::string name = Utf8FromClient(v[1]);
       if (name.empty() || !IsStorableName(name)) {
         return refuse(kCodeBadRequest, "昵称为空、过长或含有不允许的字符");
       }
-      if (store_.SetName(*account, name) != StoreResult::kOk) {
+      if (store_.SetName(account, name) != StoreResult::kOk) {
         return refuse(kCodeServerError, "服务器内部错误");
       }
       return done("昵称修改成功");
@@ -388,24 +409,23 @@ AccountService::Outcome AccountService::Dispatch(AccountAction action,
     }
     case AccountAction::kGetInfo: {
       // token, markcode
-      const auto account = AccountOf(v[0]);
-      const auto record = account ? store_.FindAccount(*account) : std::nullopt;
-      if (!record) return refuse(kCodeBadToken, "登录状态已失效，请重新登录");
+      AccountRecord record;
+      if (auto refused = signedInRecord(v[0], record)) return *refused;
       return Outcome{kCodeOk,
                      {},
-                     JsonObjectText({{"account", record->account},
-                                     {"name", record->name},
-                                     {"email", record->email},
-                                     {"clock_days", std::to_string(record->clockDays)}}),
-                     record->account};
+                     JsonObjectText({{"account", record.account},
+                                     {"name", record.name},
+                                     {"email", record.email},
+                                     {"clock_days", std::to_string(record.clockDays)}}),
+                     record.account};
     }
     case AccountAction::kClockIn: {
       // token, markcode
-      const auto account = AccountOf(v[0]);
-      if (!account) return refuse(kCodeBadToken, "登录状态已失效，请重新登录");
+      std::string account;
+      if (auto refused = signedIn(v[0], account)) return *refused;
       const std::int64_t local = now + UtcOffset();
       const std::int64_t day = local >= 0 ? local / 86400 : (local - 86399) / 86400;
-      switch (store_.ClockIn(*account, day)) {
+      switch (store_.ClockIn(account, day)) {
         case StoreResult::kOk:
           return done("打卡成功");
         case StoreResult::kConflict:
@@ -416,9 +436,9 @@ AccountService::Outcome AccountService::Dispatch(AccountAction action,
     }
     case AccountAction::kMotion: {
       // token
-      const auto account = AccountOf(v[0]);
-      if (!account) return refuse(kCodeBadToken, "登录状态已失效，请重新登录");
-      if (store_.RecordMotion(*account) != StoreResult::kOk) {
+      std::string account;
+      if (auto refused = signedIn(v[0], account)) return *refused;
+      if (store_.RecordMotion(account) != StoreResult::kOk) {
         return refuse(kCodeServerError, "服务器内部错误");
       }
       return done("在线状态已更新");
@@ -449,29 +469,28 @@ AccountService::Outcome AccountService::Dispatch(AccountAction action,
     }
     case AccountAction::kBindEmail: {
       // token, email, crc
-      const auto account = AccountOf(v[0]);
-      if (!account) return refuse(kCodeBadToken, "登录状态已失效，请重新登录");
+      std::string account;
+      if (auto refused = signedIn(v[0], account)) return *refused;
       if (!IsEmail(v[1])) return refuse(kCodeBadRequest, "邮箱格式错误");
       const auto holder = store_.FindByEmail(v[1]);
-      if (holder && holder->account != *account) {
+      if (holder && holder->account != account) {
         return refuse(kCodeRefused, "该邮箱已被其他账号绑定");
       }
       if (auto refused = checkCode(v[1], kCodeTypeBind, v[2])) return *refused;
-      if (store_.SetEmail(*account, v[1]) != StoreResult::kOk) {
+      if (store_.SetEmail(account, v[1]) != StoreResult::kOk) {
         return refuse(kCodeServerError, "服务器内部错误");
       }
       return done("邮箱绑定成功");
     }
     case AccountAction::kUnbindEmail: {
       // token, email, crc
-      const auto account = AccountOf(v[0]);
-      const auto record = account ? store_.FindAccount(*account) : std::nullopt;
-      if (!record) return refuse(kCodeBadToken, "登录状态已失效，请重新登录");
-      if (record->email.empty() || record->email != v[1]) {
+      AccountRecord record;
+      if (auto refused = signedInRecord(v[0], record)) return *refused;
+      if (record.email.empty() || record.email != v[1]) {
         return refuse(kCodeRefused, "该邮箱未绑定此账号");
       }
       if (auto refused = checkCode(v[1], kCodeTypeUnbind, v[2])) return *refused;
-      if (store_.SetEmail(record->account, "") != StoreResult::kOk) {
+      if (store_.SetEmail(record.account, "") != StoreResult::kOk) {
         return refuse(kCodeServerError, "服务器内部错误");
       }
       return done("邮箱解绑成功");
@@ -494,12 +513,12 @@ AccountService::Outcome AccountService::Dispatch(AccountAction action,
     case AccountAction::kSetUpAccount: {
       // token, user, password: moves the account to a new number and, when
       // a password is given, sets it.
-      const auto account = AccountOf(v[0]);
-      if (!account) return refuse(kCodeBadToken, "登录状态已失效，请重新登录");
+      std::string account;
+      if (auto refused = signedIn(v[0], account)) return *refused;
       if (!IsAccountNumber(v[1])) return refuse(kCodeBadRequest, "账号格式错误");
       if (v[2].size() > kMaxPasswordBytes) return refuse(kCodeBadRequest, "密码长度不符合要求");
-      if (v[1] != *account) {
-        switch (store_.RenameAccount(*account, v[1])) {
+      if (v[1] != account) {
+        switch (store_.RenameAccount(account, v[1])) {
           case StoreResult::kOk:
             break;
           case StoreResult::kConflict:

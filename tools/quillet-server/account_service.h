@@ -103,7 +103,6 @@ class AccountService {
   bool StampAcceptable(std::string_view stamp) const;
   // The last Unix second at which StampAcceptable still passes `stamp`.
   std::int64_t StampExpiry(std::string_view stamp) const;
-  std::optional<std::string> AccountOf(const std::string& token);
   // 0 when `key` and `client` may try now (the try counts for `key` at
   // once, so concurrent guesses cannot slip past), otherwise the seconds to
   // wait; empty when the store could not count. The client address counts

@@ -97,8 +97,11 @@ class AccountStore {
   virtual StoreResult AddToken(const std::string& token, const std::string& account,
                                std::int64_t now) = 0;
   // The account of a token, when its session has not ended by `now`; the
-  // use keeps the session from ending idle. An ended one is removed.
-  virtual std::optional<std::string> AccountOfToken(const std::string& token, std::int64_t now) = 0;
+  // use keeps the session from ending idle. An ended one is removed. Nothing
+  // also when the store could not be read; then `failed` (when given) is
+  // set, so that a failure is not taken for an ended session.
+  virtual std::optional<std::string> AccountOfToken(const std::string& token, std::int64_t now,
+                                                    bool* failed = nullptr) = 0;
 
   virtual StoreResult PutVerificationCode(const std::string& email, const std::string& type,
                                           const std::string& code, std::int64_t expires) = 0;

@@ -639,7 +639,8 @@ StoreResult PostgresAccountStore::AddToken(const std::string& token, const std::
 }
 
 std::optional<std::string> PostgresAccountStore::AccountOfToken(const std::string& token,
-                                                                std::int64_t now) {
+                                                                std::int64_t now, bool* failed) {
+  if (failed != nullptr) *failed = false;
   if (token.empty()) return std::nullopt;
   SessionLimits limits;
   {
@@ -649,12 +650,14 @@ std::optional<std::string> PostgresAccountStore::AccountOfToken(const std::strin
   Lease conn(*this);
   if (conn.get() == nullptr) {
     Failed("reading a session", nullptr, nullptr);
+    if (failed != nullptr) *failed = true;
     return std::nullopt;
   }
   const std::string digest = TokenDigest(token);
   Result r = Run(conn.get(), "find_token", {Text(digest)});
   if (!Ok(r)) {
     Failed("reading a session", conn.get(), r.get());
+    if (failed != nullptr) *failed = true;
     return std::nullopt;
   }
   if (PQntuples(r.get()) == 0) return std::nullopt;

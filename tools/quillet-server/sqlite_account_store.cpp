@@ -438,8 +438,9 @@ StoreResult SqliteAccountStore::AddToken(const std::string& token, const std::st
 }
 
 std::optional<std::string> SqliteAccountStore::AccountOfToken(const std::string& token,
-                                                              std::int64_t now) {
+                                                              std::int64_t now, bool* failed) {
   std::lock_guard lock(mutex_);
+  if (failed != nullptr) *failed = db_ == nullptr;
   if (db_ == nullptr || token.empty()) return std::nullopt;
   const std::string digest = TokenDigest(token);
   std::string account;
@@ -449,12 +450,16 @@ std::optional<std::string> SqliteAccountStore::AccountOfToken(const std::string&
     Statement st(db_, "SELECT account, created, last_used FROM tokens WHERE token = ?1");
     if (!st.ok()) {
       Failed("reading a session");
+      if (failed != nullptr) *failed = true;
       return std::nullopt;
     }
     st.Bind(1, digest);
     const int rc = sqlite3_step(st.get());
     if (rc != SQLITE_ROW) {
-      if (rc != SQLITE_DONE) Failed("reading a session");
+      if (rc != SQLITE_DONE) {
+        Failed("reading a session");
+        if (failed != nullptr) *failed = true;
+      }
       return std::nullopt;
     }
     account = st.Column(0);

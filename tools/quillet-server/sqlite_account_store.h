@@ -52,7 +52,8 @@ class SqliteAccountStore final : public AccountStore {
 
   StoreResult AddToken(const std::string& token, const std::string& account,
                        std::int64_t now) override;
-  std::optional<std::string> AccountOfToken(const std::string& token, std::int64_t now) override;
+  std::optional<std::string> AccountOfToken(const std::string& token, std::int64_t now,
+                                            bool* failed = nullptr) override;
 
   StoreResult PutVerificationCode(const std::string& email, const std::string& type,
                                   const std::string& code, std::int64_t expires) override;

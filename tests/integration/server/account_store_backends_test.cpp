@@ -612,6 +612,45 @@ TEST_F(TwoInstances, CodeRequestsThroughBothInstancesAreCountedAsOne) {
       << message;
 }
 
+// While the database is down a session check is the service's own failure,
+// not an ended session (which would send the learner back to sign in), and
+// the session works again once the database is back.
+TEST_F(TwoInstances, ASessionCheckWhileTheDatabaseIsDownFailsAndTheSessionLivesOn) {
+  using namespace std::chrono_literals;
+  const AccountClient client = a_->MakeClient();
+  Text message;
+  ASSERT_EQ(client.RegisterUser("123456789", "secret", {}, {}, &message), 200) << message;
+  ASSERT_EQ(client.LogOn("123456789", "secret", &message), 200) << message;
+  const Text token = test::JsonMember(message, "token");
+  ASSERT_FALSE(token.empty()) << message;
+  ASSERT_EQ(client.GetInfo(token, &message), 200) << message;
+
+  // The checks run while the database is down. The restart itself stays on
+  // this thread: the server it starts is stopped when its starter ends.
+  std::future<std::pair<long, long>> whileDown = std::async(std::launch::async, [&] {
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (QueryOne(uri_, "SELECT 1") == "1" && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(20ms);
+    }
+    Text info;
+    Text motion;
+    return std::pair{client.GetInfo(token, &info), client.Motion(token, &motion)};
+  });
+  ASSERT_TRUE(Cluster()->Restart(2500ms)) << Cluster()->error();
+  const auto [info, motion] = whileDown.get();
+  EXPECT_EQ(info, 500) << "a session check while the database is down";
+  EXPECT_EQ(motion, 500) << "a motion while the database is down";
+
+  // The first request may meet a connection the restart lost; none of them
+  // is told the session ended.
+  long code = 0;
+  for (int i = 0; i < 3 && code != 200; ++i) {
+    code = client.GetInfo(token, &message);
+    EXPECT_NE(code, 403) << message;
+  }
+  EXPECT_EQ(code, 200) << message;
+}
+
 // A signed request accepted by one instance is not done again by the
 // other: the repeat gets the first reply, and nothing is acted on twice.
 TEST_F(TwoInstances, ASignedRequestAcceptedByOneIsARepeatOnTheOther) {

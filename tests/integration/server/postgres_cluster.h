@@ -26,7 +26,9 @@ class PostgresCluster {
   const std::string& error() const { return error_; }
 
   // Stops the server and starts it again on the same data, as an operator's
-  // restart does, after `downtime`; false when it does not come back.
+  // restart does, after `downtime`; false when it does not come back. The
+  // server is told to stop when the thread that started it ends, so call
+  // this from a thread that outlives the server (the test's own).
   bool Restart(std::chrono::milliseconds downtime = std::chrono::milliseconds(0));
 
   // Creates database `name` and returns its libpq connection URI.
