@@ -20,6 +20,7 @@
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
+#include <sched.h>
 #include <time.h>
 
 #include <algorithm>
@@ -230,7 +231,29 @@ BENCHMARK_CAPTURE(BM_OneObject, same_work, Peer::kSameWork)
     ->Iterations(10);
 BENCHMARK(BM_OneShot)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// Keeps the client and the loopback server on one core. On an idle machine
+// with more, whether each request's wake-up crosses cores decides a block's
+// time, and runs of the same binary gave one_object between 1.1 and 5.5; on
+// one core both sides pay the same switches and runs agree within 0.02. The
+// server's threads start later and inherit the setting.
+static void StayOnOneCore() {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (!CPU_ISSET(cpu, &allowed)) continue;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    if (sched_setaffinity(0, sizeof one, &one) == 0) {
+      std::printf("net_bench: client and server on core %d\n", cpu);
+    }
+    return;
+  }
+}
+
 int main(int argc, char** argv) {
+  StayOnOneCore();
   curl_global_init(CURL_GLOBAL_DEFAULT);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
