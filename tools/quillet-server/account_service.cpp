@@ -296,6 +296,26 @@ AccountService::Outcome AccountService::Dispatch(AccountAction action,
     }
   };
 
+  // The record of `account` when `password` opens it, or the refusal
+  // (`wrong` for a wrong account or password). A database that cannot be read
+  // is no wrong password: answering so would count it against the client and
+  // lock people out.
+  const auto checkPassword = [&](const std::string& account, const std::string& password,
+                                 const char* wrong,
+                                 AccountRecord& record) -> std::optional<Outcome> {
+    const std::string key = AccountKey(account);
+    if (auto refused = mustWait(AdmitTry(key, client, now))) return refused;
+    bool unreadable = false;
+    auto found = store_.FindAccount(account, &unreadable);
+    if (unreadable) return refuse(kCodeServerError, "服务器内部错误");
+    if (!PasswordMatches(found, password)) {
+      TryFailed(client, now);
+      return refuse(kCodeRefused, wrong);
+    }
+    TrySucceeded(key);
+    record = std::move(*found);
+    return std::nullopt;
+  };
   // The account signed in with `token`, or the refusal. A store that cannot
   // be read is a server error, not an ended session: that answer would send
   // the learner back to the sign-in window over a database restart.
@@ -345,33 +365,23 @@ AccountService::Outcome AccountService::Dispatch(AccountAction action,
     }
     case AccountAction::kLogOn: {
       // account, password, markcode
-      const std::string key = AccountKey(v[0]);
-      if (auto refused = mustWait(AdmitTry(key, client, now))) return *refused;
-      bool unreadable = false;
-      const auto record = store_.FindAccount(v[0], &unreadable);
-      // A database that cannot be read is no wrong password: answering so
-      // would count it against the client and lock people out.
-      if (unreadable) return refuse(kCodeServerError, "服务器内部错误");
-      if (!PasswordMatches(record, v[1])) {
-        TryFailed(client, now);
-        return refuse(kCodeRefused, "账号或密码错误");
-      }
-      TrySucceeded(key);
-      if (NeedsRehash(record->password, config_.passwordCost)) {
+      AccountRecord record;
+      if (auto refused = checkPassword(v[0], v[1], "账号或密码错误", record)) return *refused;
+      if (NeedsRehash(record.password, config_.passwordCost)) {
         // Only now is the clear password at hand to make the stronger hash;
         // a failure leaves the old one, which still works.
-        store_.ReplacePasswordHash(record->account, record->password,
+        store_.ReplacePasswordHash(record.account, record.password,
                                    HashPassword(v[1], config_.passwordCost));
       }
       const std::string token = RandomHex(16);
-      if (store_.AddToken(token, record->account, now) != StoreResult::kOk) {
+      if (store_.AddToken(token, record.account, now) != StoreResult::kOk) {
         return refuse(kCodeServerError, "服务器内部错误");
       }
       return Outcome{
           kCodeOk,
           {},
-          JsonObjectText({{"token", token}, {"name", record->name}, {"account", record->account}}),
-          record->account};
+          JsonObjectText({{"token", token}, {"name", record.name}, {"account", record.account}}),
+          record.account};
     }
     case AccountAction::kAlterName: {
       // token, name, markcode
@@ -388,21 +398,13 @@ AccountService::Outcome AccountService::Dispatch(AccountAction action,
     }
     case AccountAction::kAlterPassword: {
       // user, password, newpassword, markcode
-      const std::string key = AccountKey(v[0]);
-      if (auto refused = mustWait(AdmitTry(key, client, now))) return *refused;
-      bool unreadable = false;
-      const auto record = store_.FindAccount(v[0], &unreadable);
-      if (unreadable) return refuse(kCodeServerError, "服务器内部错误");
-      if (!PasswordMatches(record, v[1])) {
-        TryFailed(client, now);
-        return refuse(kCodeRefused, "账号或原密码错误");
-      }
-      TrySucceeded(key);
+      AccountRecord record;
+      if (auto refused = checkPassword(v[0], v[1], "账号或原密码错误", record)) return *refused;
       if (v[2].empty() || v[2].size() > kMaxPasswordBytes) {
         return refuse(kCodeBadRequest, "新密码长度不符合要求");
       }
       const PasswordHash hash = HashPassword(v[2], config_.passwordCost);
-      if (store_.SetPassword(record->account, hash) != StoreResult::kOk) {
+      if (store_.SetPassword(record.account, hash) != StoreResult::kOk) {
         return refuse(kCodeServerError, "服务器内部错误");
       }
       return done("密码修改成功");
